@@ -1,0 +1,43 @@
+# Shared compile settings for every target of the project.
+add_library(splitac_options INTERFACE)
+target_compile_features(splitac_options INTERFACE cxx_std_20)
+target_compile_options(splitac_options INTERFACE -Wall -Wextra -Werror)
+target_compile_definitions(splitac_options INTERFACE
+  QT_NO_CAST_TO_ASCII
+  QT_NO_URL_CAST_FROM_STRING
+  QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
+  QT_NO_FOREACH
+  QT_USE_QSTRINGBUILDER)
+if(SPLITAC_SANITIZE)
+  target_compile_options(splitac_options INTERFACE
+    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(splitac_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+set(SPLITAC_LSAN_SUPPRESSIONS ${CMAKE_SOURCE_DIR}/cmake/lsan.supp)
+
+# splitac_add_library(NAME SOURCES ... LIBS ...): one static library for one component folder.
+function(splitac_add_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC splitac_options ${ARG_LIBS})
+endfunction()
+
+# add_unit_test(NAME SOURCES ... LIBS ... [TIMEOUT s]): one Qt Test executable run by ctest,
+# offscreen, with its own empty config folder so no test touches the user's stored list.
+function(add_unit_test name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE splitac_options Qt6::Test ${ARG_LIBS})
+  add_test(NAME ${name} COMMAND ${name})
+  set(config_home ${CMAKE_BINARY_DIR}/test-home/${name})
+  set_tests_properties(${name} PROPERTIES
+    TIMEOUT ${ARG_TIMEOUT}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${config_home};XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/test-home/runtime;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;LSAN_OPTIONS=suppressions=${SPLITAC_LSAN_SUPPRESSIONS}:print_suppressions=0")
+  file(MAKE_DIRECTORY ${config_home} ${CMAKE_BINARY_DIR}/test-home/runtime)
+endfunction()
