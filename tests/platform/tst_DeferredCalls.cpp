@@ -8,8 +8,7 @@ using splitac::platform::DeferredCalls;
 class TestDeferredCalls : public QObject {
     Q_OBJECT
 private slots:
-    void runsInOrderOfDelay()
-    {
+    void runsInOrderOfDelay() {
         QObject target;
         QStringList calls;
         DeferredCalls::perform(&target, 0.05, [&] { calls << QStringLiteral("late"); });
@@ -19,12 +18,13 @@ private slots:
         QCOMPARE(DeferredCalls::pendingCount(&target), 0);
     }
 
-    void cancelByNameLeavesOthers()
-    {
+    void cancelByNameLeavesOthers() {
         QObject target;
         QStringList calls;
-        DeferredCalls::perform(&target, 0, [&] { calls << QStringLiteral("a"); }, QStringLiteral("a"));
-        DeferredCalls::perform(&target, 0, [&] { calls << QStringLiteral("b"); }, QStringLiteral("b"));
+        DeferredCalls::perform(
+            &target, 0, [&] { calls << QStringLiteral("a"); }, QStringLiteral("a"));
+        DeferredCalls::perform(
+            &target, 0, [&] { calls << QStringLiteral("b"); }, QStringLiteral("b"));
         QCOMPARE(DeferredCalls::pendingCount(&target, QStringLiteral("a")), 1);
         DeferredCalls::cancel(&target, QStringLiteral("a"));
         QTRY_COMPARE(calls, QStringList{QStringLiteral("b")});
@@ -32,8 +32,7 @@ private slots:
         QCOMPARE(calls, QStringList{QStringLiteral("b")});
     }
 
-    void cancelAllAndTargetDestruction()
-    {
+    void cancelAllAndTargetDestruction() {
         int calls = 0;
         {
             QObject target;
@@ -47,8 +46,7 @@ private slots:
         QCOMPARE(calls, 0);
     }
 
-    void callMayCancelItsSiblings()
-    {
+    void callMayCancelItsSiblings() {
         QObject target;
         int calls = 0;
         DeferredCalls::perform(&target, 0, [&] {

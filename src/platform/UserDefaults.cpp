@@ -1,0 +1,114 @@
+#include "platform/UserDefaults.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace splitac::platform {
+
+const QString UserDefaults::ErrorDomain = QStringLiteral("UserDefaultsErrorDomain");
+
+UserDefaults &UserDefaults::standardUserDefaults() {
+    static UserDefaults defaults(standardFilePath());
+    return defaults;
+}
+
+QString UserDefaults::standardFilePath() {
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return config + QStringLiteral("/splitac/defaults.json");
+}
+
+UserDefaults::UserDefaults(QString filePath)
+    : filePath_(std::move(filePath)) {}
+
+void UserDefaults::loadIfNeeded() {
+    if (loaded_)
+        return;
+    loaded_ = true;
+    QFile file(filePath_);
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        loadError_ = Error::make(ErrorDomain, ReadFailed,
+                                 QStringLiteral("无法读取保存的数据: %1").arg(file.errorString()));
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    nlohmann::json parsed = nlohmann::json::parse(bytes.constBegin(), bytes.constEnd(), nullptr,
+                                                  /*allow_exceptions=*/false);
+    if (parsed.is_object()) {
+        values_ = std::move(parsed);
+        return;
+    }
+    Error moveError;
+    const auto aside = moveFileAside(&moveError);
+    loadError_ = Error::make(
+        ErrorDomain, CorruptFile,
+        aside ? QStringLiteral("保存的数据已损坏,已移至 %1").arg(*aside)
+              : QStringLiteral("保存的数据已损坏: %1").arg(moveError.localizedDescription()));
+}
+
+std::optional<nlohmann::json> UserDefaults::objectForKey(const QString &key) {
+    loadIfNeeded();
+    const auto it = values_.find(key.toStdString());
+    if (it == values_.end())
+        return std::nullopt;
+    return *it;
+}
+
+void UserDefaults::setObject(const QString &key, nlohmann::json value) {
+    loadIfNeeded();
+    values_[key.toStdString()] = std::move(value);
+}
+
+void UserDefaults::removeObjectForKey(const QString &key) {
+    loadIfNeeded();
+    values_.erase(key.toStdString());
+}
+
+Error UserDefaults::synchronize() {
+    loadIfNeeded();
+    const auto fail = [this](const QString &why) {
+        return Error::make(ErrorDomain, WriteFailed,
+                           QStringLiteral("保存失败: %1 (%2)").arg(why, filePath_));
+    };
+    if (fileProtected_)
+        return fail(QStringLiteral("the damaged file could not be moved aside"));
+    if (!QDir().mkpath(QFileInfo(filePath_).absolutePath()))
+        return fail(QStringLiteral("cannot create folder"));
+    // A read-only or full folder fails here or at commit(); either way the old file stays whole.
+    QSaveFile file(filePath_);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(file.errorString());
+    const std::string text = values_.dump(2);
+    if (file.write(text.data(), qint64(text.size())) != qint64(text.size()))
+        return fail(file.errorString());
+    if (!file.commit())
+        return fail(file.errorString());
+    return {};
+}
+
+std::optional<QString> UserDefaults::moveFileAside(Error *error) {
+    const QString stamp =
+        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddThhmmsszzz"));
+    QString target = filePath_ + QStringLiteral(".corrupt-") + stamp;
+    for (int n = 1; QFile::exists(target); ++n)
+        target =
+            filePath_ + QStringLiteral(".corrupt-") + stamp + QLatin1Char('-') + QString::number(n);
+    values_ = nlohmann::json::object();
+    loaded_ = true;
+    if (!QFile::rename(filePath_, target)) {
+        fileProtected_ = true;
+        if (error)
+            *error = Error::make(ErrorDomain, WriteFailed,
+                                 QStringLiteral("无法移走损坏的文件 %1").arg(filePath_));
+        return std::nullopt;
+    }
+    return target;
+}
+
+} // namespace splitac::platform

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/Error.h"
+
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
+namespace splitac::platform {
+
+// The per-user key-value store: one JSON object in one file, read once, written whole and
+// atomically on synchronize(). Values are JSON so 64-bit integers keep their exact value.
+class UserDefaults final {
+public:
+    // The store at $XDG_CONFIG_HOME/splitac/defaults.json (the user's config folder).
+    static UserDefaults &standardUserDefaults();
+    static QString standardFilePath();
+
+    explicit UserDefaults(QString filePath);
+    Q_DISABLE_COPY_MOVE(UserDefaults)
+
+    const QString &filePath() const { return filePath_; }
+
+    std::optional<nlohmann::json> objectForKey(const QString &key);
+    void setObject(const QString &key, nlohmann::json value);
+    void removeObjectForKey(const QString &key);
+
+    // Writes every value to disk at once. On failure the file on disk is left as it was and the
+    // values stay changed in memory.
+    Error synchronize();
+
+    // Set when the file existed but could not be read as a JSON object: the file has been moved
+    // aside (never overwritten) and the store started empty.
+    const Error &loadError() const { return loadError_; }
+
+    // Moves the current file aside as "<file>.corrupt-<time>" (for a value that a caller could not
+    // decode) and empties the store. Returns the new path, or an error if it could not be moved.
+    std::optional<QString> moveFileAside(Error *error = nullptr);
+
+    static const QString ErrorDomain;
+    enum ErrorCode { ReadFailed = 1, WriteFailed = 2, CorruptFile = 3 };
+
+private:
+    void loadIfNeeded();
+
+    QString filePath_;
+    bool loaded_ = false;
+    nlohmann::json values_ = nlohmann::json::object();
+    Error loadError_;
+    // A corrupt file that could not be moved aside must not be overwritten by later writes.
+    bool fileProtected_ = false;
+};
+
+} // namespace splitac::platform

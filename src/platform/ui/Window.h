@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+namespace splitac::platform::ui {
+
+class ViewController;
+
+// The application's one top-level window, sized like a phone screen, showing a root screen.
+class Window final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr QSize PhoneSize{375, 667};
+
+    explicit Window(QWidget *parent = nullptr);
+
+    // Takes ownership of controller and fills the window with it.
+    void setRootViewController(ViewController *controller);
+    ViewController *rootViewController() const { return root_; }
+
+    void makeKeyAndVisible();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QPointer<ViewController> root_;
+};
+
+} // namespace splitac::platform::ui
