@@ -1,0 +1,57 @@
+#include "platform/ui/BarButtonItemExtension.h"
+
+#include "platform/ui/ImageNamed.h"
+
+#include <QPushButton>
+
+namespace splitac::extension {
+
+using platform::ui::BarButtonItem;
+
+namespace {
+
+QList<BarButtonItem *> pair(QPushButton *button, QObject *target, Action action,
+                            qint64 spaceItemWidth)
+{
+    QObject::connect(button, &QPushButton::clicked, target, [action = std::move(action)] {
+        if (action)
+            action();
+    });
+    auto *space = new BarButtonItem(BarButtonItem::SystemItem::FixedSpace);
+    space->setWidth(double(spaceItemWidth));
+    return {space, new BarButtonItem(button)};
+}
+
+} // namespace
+
+QList<BarButtonItem *> itemWithTarget(QObject *target, Action action, const QString &image,
+                                      const QString &highImage, qint64 spaceItemWidth)
+{
+    auto *button = new QPushButton;
+    button->setObjectName(image);
+    button->setFixedSize(30, 30);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    // Background images per state: the pressed state swaps in highImage.
+    button->setStyleSheet(QStringLiteral("QPushButton { border: none; border-image: url(%1); }"
+                                         "QPushButton:pressed { border-image: url(%2); }")
+                              .arg(platform::ui::imagePath(image), platform::ui::imagePath(highImage)));
+    button->setProperty("image", image);
+    button->setProperty("highImage", highImage);
+    return pair(button, target, std::move(action), spaceItemWidth);
+}
+
+QList<BarButtonItem *> itemWithTargetObj(QObject *target, Action action, qint64 spaceItemWidth,
+                                         const QString &title, const QColor &titleColor)
+{
+    auto *button = new QPushButton(title);
+    button->setGeometry(0, 0, 70, 35);
+    button->setFixedSize(70, 35);
+    button->setFlat(true);
+    button->setStyleSheet(QStringLiteral("QPushButton { border: none; color: %1; }"
+                                         "QPushButton:pressed { color: grey; }")
+                              .arg(titleColor.name(QColor::HexArgb)));
+    return pair(button, target, std::move(action), spaceItemWidth);
+}
+
+} // namespace splitac::extension
