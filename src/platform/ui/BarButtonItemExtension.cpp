@@ -11,8 +11,7 @@ using platform::ui::BarButtonItem;
 namespace {
 
 QList<BarButtonItem *> pair(QPushButton *button, QObject *target, Action action,
-                            qint64 spaceItemWidth)
-{
+                            qint64 spaceItemWidth) {
     QObject::connect(button, &QPushButton::clicked, target, [action = std::move(action)] {
         if (action)
             action();
@@ -25,25 +24,24 @@ QList<BarButtonItem *> pair(QPushButton *button, QObject *target, Action action,
 } // namespace
 
 QList<BarButtonItem *> itemWithTarget(QObject *target, Action action, const QString &image,
-                                      const QString &highImage, qint64 spaceItemWidth)
-{
+                                      const QString &highImage, qint64 spaceItemWidth) {
     auto *button = new QPushButton;
     button->setObjectName(image);
     button->setFixedSize(30, 30);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
     // Background images per state: the pressed state swaps in highImage.
-    button->setStyleSheet(QStringLiteral("QPushButton { border: none; border-image: url(%1); }"
-                                         "QPushButton:pressed { border-image: url(%2); }")
-                              .arg(platform::ui::imagePath(image), platform::ui::imagePath(highImage)));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; border-image: url(%1); }"
+                       "QPushButton:pressed { border-image: url(%2); }")
+            .arg(platform::ui::imagePath(image), platform::ui::imagePath(highImage)));
     button->setProperty("image", image);
     button->setProperty("highImage", highImage);
     return pair(button, target, std::move(action), spaceItemWidth);
 }
 
 QList<BarButtonItem *> itemWithTargetObj(QObject *target, Action action, qint64 spaceItemWidth,
-                                         const QString &title, const QColor &titleColor)
-{
+                                         const QString &title, const QColor &titleColor) {
     auto *button = new QPushButton(title);
     button->setGeometry(0, 0, 70, 35);
     button->setFixedSize(70, 35);

@@ -4,8 +4,7 @@
 
 namespace splitac::platform::ui {
 
-QString imagePath(const QString &name)
-{
+QString imagePath(const QString &name) {
     for (const char *suffix : {".svg", ".png"}) {
         const QString path = QStringLiteral(":/images/") + name + QLatin1String(suffix);
         if (QFile::exists(path))
@@ -14,8 +13,7 @@ QString imagePath(const QString &name)
     return QString();
 }
 
-QIcon imageNamed(const QString &name)
-{
+QIcon imageNamed(const QString &name) {
     const QString path = imagePath(name);
     return path.isEmpty() ? QIcon() : QIcon(path);
 }

@@ -18,6 +18,10 @@ void Window::setRootViewController(ViewController *controller) {
     controller->show();
 }
 
+ViewController *Window::rootViewController() const {
+    return root_;
+}
+
 void Window::makeKeyAndVisible() {
     show();
     raise();

@@ -17,7 +17,7 @@ public:
 
     // Takes ownership of controller and fills the window with it.
     void setRootViewController(ViewController *controller);
-    ViewController *rootViewController() const { return root_; }
+    ViewController *rootViewController() const;
 
     void makeKeyAndVisible();
 

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace splitac::app {
+
+// What the command line asks of this run.
+struct LaunchOptions {
+    bool demo = false;      // in-process simulated units, a separate config folder
+    QString configDir;      // where the device list lives; empty = the user's config folder
+    QString screenshotPath; // save a picture of the window there and quit
+    QString error;          // set when the command line could not be understood
+
+    static LaunchOptions parse(const QStringList &arguments);
+};
+
+} // namespace splitac::app

@@ -1,0 +1,43 @@
+#include "registry/DeviceListStorage.h"
+
+#include "platform/KeyedArchiver.h"
+#include "platform/KeyedUnarchiver.h"
+#include "platform/UserDefaults.h"
+
+namespace splitac::registry {
+
+const QString DeviceListStorage::DevicesKey = QStringLiteral("devices");
+
+DeviceListStorage::DeviceListStorage(platform::UserDefaults &defaults)
+    : defaults_(defaults) {}
+
+DeviceListStorage::LoadResult DeviceListStorage::load() {
+    const auto stored = defaults_.objectForKey(DevicesKey);
+    if (defaults_.loadError())
+        return {LoadOutcome::Unreadable, {}, defaults_.loadError()};
+    if (!stored)
+        return {LoadOutcome::FirstRun, {}, {}};
+
+    platform::Error decodeError;
+    auto devices =
+        platform::KeyedUnarchiver::unarchiveObjectWithData<Device>(*stored, &decodeError);
+    if (devices)
+        return {LoadOutcome::Loaded, std::move(*devices), {}};
+
+    // Keep the undecodable file for the user (never overwrite it) and start empty.
+    platform::Error moveError;
+    const auto aside = defaults_.moveFileAside(&moveError);
+    const QString text =
+        aside ? QStringLiteral("保存的设备列表无法读取,已移至 %1").arg(*aside)
+              : QStringLiteral("保存的设备列表无法读取: %1").arg(moveError.localizedDescription());
+    return {LoadOutcome::Unreadable,
+            {},
+            platform::Error::make(decodeError.domain(), decodeError.code(), text, decodeError)};
+}
+
+platform::Error DeviceListStorage::save(const DeviceList &devices) {
+    defaults_.setObject(DevicesKey, platform::KeyedArchiver::archivedDataWithRootObject(devices));
+    return defaults_.synchronize();
+}
+
+} // namespace splitac::registry

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/ui/TableViewCell.h"
+
+#include <memory>
+
+class QLabel;
+class QPushButton;
+
+namespace Ui {
+class DeviceTableViewCell;
+}
+
+namespace splitac::registry {
+
+// One row of the device list: the unit's name, its IP address and a delete button whose "tag"
+// property holds the row index.
+class DeviceTableViewCell final : public platform::ui::TableViewCell {
+    Q_OBJECT
+public:
+    static const QString ReuseIdentifier;
+
+    explicit DeviceTableViewCell(QWidget *parent = nullptr);
+    ~DeviceTableViewCell() override;
+
+    QLabel *deviceNameLabel() const;
+    QLabel *ipLabel() const;
+    QPushButton *delectBtn() const;
+
+private:
+    std::unique_ptr<Ui::DeviceTableViewCell> ui_;
+};
+
+} // namespace splitac::registry
