@@ -15,7 +15,7 @@ QList<QWidget *> visibleTopLevels() {
     for (QWindow *window : QGuiApplication::topLevelWindows()) {
         for (QWidget *widget : widgets) {
             if (widget->windowHandle() == window && widget->isVisible() &&
-                !(widget->windowFlags() & Qt::Popup) && widget->windowType() != Qt::ToolTip)
+                widget->windowType() != Qt::Popup && widget->windowType() != Qt::ToolTip)
                 result.append(widget);
         }
     }
