@@ -12,15 +12,13 @@
 
 namespace splitac::net::testing {
 
-bool RecordingDelegate::onSocketWillConnect(AsyncSocket *)
-{
+bool RecordingDelegate::onSocketWillConnect(AsyncSocket *) {
     events << QStringLiteral("willConnect");
     return allowConnect;
 }
 
 void RecordingDelegate::onSocketDidConnectToHost(AsyncSocket *sock, const QString &host,
-                                                 quint16 port)
-{
+                                                 quint16 port) {
     events << QStringLiteral("didConnect");
     connectedDuringDidConnect = sock->isConnected();
     connectedHost = host;
@@ -29,8 +27,7 @@ void RecordingDelegate::onSocketDidConnectToHost(AsyncSocket *sock, const QStrin
         afterConnect(sock);
 }
 
-void RecordingDelegate::onSocketDidReadData(AsyncSocket *sock, const QByteArray &data, qint64 tag)
-{
+void RecordingDelegate::onSocketDidReadData(AsyncSocket *sock, const QByteArray &data, qint64 tag) {
     events << QStringLiteral("read:%1").arg(tag);
     reads << data;
     if (afterRead)
@@ -38,47 +35,41 @@ void RecordingDelegate::onSocketDidReadData(AsyncSocket *sock, const QByteArray 
 }
 
 void RecordingDelegate::onSocketDidReadPartialDataOfLength(AsyncSocket *, quint64 length,
-                                                           qint64 tag)
-{
+                                                           qint64 tag) {
     events << QStringLiteral("partialRead:%1:%2").arg(tag).arg(length);
 }
 
-void RecordingDelegate::onSocketDidWriteDataWithTag(AsyncSocket *, qint64 tag)
-{
+void RecordingDelegate::onSocketDidWriteDataWithTag(AsyncSocket *, qint64 tag) {
     events << QStringLiteral("wrote:%1").arg(tag);
 }
 
 void RecordingDelegate::onSocketDidWritePartialDataOfLength(AsyncSocket *, quint64 length,
-                                                            qint64 tag)
-{
+                                                            qint64 tag) {
     events << QStringLiteral("partialWrite:%1:%2").arg(tag).arg(length);
 }
 
 double RecordingDelegate::onSocketShouldTimeoutReadWithTag(AsyncSocket *, qint64, double elapsed,
-                                                           quint64)
-{
+                                                           quint64) {
     readElapsedSeen << elapsed;
     return readExtensions.isEmpty() ? 0.0 : readExtensions.takeFirst();
 }
 
 void RecordingDelegate::onSocketWillDisconnectWithError(AsyncSocket *sock,
-                                                        const platform::Error &err)
-{
-    events << (err.isNull() ? QStringLiteral("willDisconnect:null")
-                            : QStringLiteral("willDisconnect:%1:%2").arg(err.domain()).arg(err.code()));
+                                                        const platform::Error &err) {
+    events << (err.isNull()
+                   ? QStringLiteral("willDisconnect:null")
+                   : QStringLiteral("willDisconnect:%1:%2").arg(err.domain()).arg(err.code()));
     disconnectError = err;
     unreadAtDisconnect = sock->unreadData();
 }
 
-void RecordingDelegate::onSocketDidDisconnect(AsyncSocket *sock)
-{
+void RecordingDelegate::onSocketDidDisconnect(AsyncSocket *sock) {
     events << QStringLiteral("didDisconnect");
     if (afterDidDisconnect)
         afterDidDisconnect(sock);
 }
 
-QStringList RecordingDelegate::eventsStartingWith(const QString &prefix) const
-{
+QStringList RecordingDelegate::eventsStartingWith(const QString &prefix) const {
     QStringList result;
     for (const QString &event : events) {
         if (event.startsWith(prefix))
@@ -87,8 +78,7 @@ QStringList RecordingDelegate::eventsStartingWith(const QString &prefix) const
     return result;
 }
 
-LoopbackPeer::LoopbackPeer()
-{
+LoopbackPeer::LoopbackPeer() {
     QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
         QTcpSocket *socket = server_.nextPendingConnection();
         if (!socket || socket_)
@@ -102,8 +92,7 @@ LoopbackPeer::LoopbackPeer()
     server_.listen(QHostAddress::LocalHost, 0);
 }
 
-bool LoopbackPeer::waitForConnection(int ms)
-{
+bool LoopbackPeer::waitForConnection(int ms) {
     QElapsedTimer timer;
     timer.start();
     while (!socket_ && timer.elapsed() < ms)
@@ -111,8 +100,7 @@ bool LoopbackPeer::waitForConnection(int ms)
     return socket_ != nullptr;
 }
 
-void LoopbackPeer::sendInPieces(const QList<QByteArray> &pieces, int pauseMs)
-{
+void LoopbackPeer::sendInPieces(const QList<QByteArray> &pieces, int pauseMs) {
     for (const QByteArray &piece : pieces) {
         socket_->write(piece);
         socket_->flush();
@@ -120,8 +108,7 @@ void LoopbackPeer::sendInPieces(const QList<QByteArray> &pieces, int pauseMs)
     }
 }
 
-SilentListener::SilentListener(int backlog)
-{
+SilentListener::SilentListener(int backlog) {
     fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -134,16 +121,14 @@ SilentListener::SilentListener(int backlog)
     port_ = ntohs(address.sin_port);
 }
 
-SilentListener::~SilentListener()
-{
+SilentListener::~SilentListener() {
     for (int filler : fillers_)
         ::close(filler);
     if (fd_ >= 0)
         ::close(fd_);
 }
 
-bool SilentListener::fillBacklog()
-{
+bool SilentListener::fillBacklog() {
     // With backlog 0 the kernel queues one finished handshake; a second connection then gets no
     // answer to its SYN. Two fillers make sure the queue is full.
     for (int i = 0; i < 2; ++i) {
@@ -164,8 +149,7 @@ bool SilentListener::fillBacklog()
     return true;
 }
 
-qint64 SilentListener::acceptAndDrain(int ms)
-{
+qint64 SilentListener::acceptAndDrain(int ms) {
     const int peer = ::accept(fd_, nullptr, nullptr);
     if (peer < 0)
         return -1;
@@ -187,8 +171,7 @@ qint64 SilentListener::acceptAndDrain(int ms)
     return total;
 }
 
-quint16 closedLoopbackPort()
-{
+quint16 closedLoopbackPort() {
     QTcpServer server;
     server.listen(QHostAddress::LocalHost, 0);
     const quint16 port = server.serverPort();

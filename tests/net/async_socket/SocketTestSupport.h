@@ -28,8 +28,8 @@ public:
     QString connectedHost;
     quint16 connectedPort = 0;
     bool allowConnect = true;
-    QList<double> readExtensions;      // answers to the read time-out question, in turn
-    QList<double> readElapsedSeen;     // elapsed values the socket asked with
+    QList<double> readExtensions;  // answers to the read time-out question, in turn
+    QList<double> readElapsedSeen; // elapsed values the socket asked with
     std::function<void(AsyncSocket *)> afterConnect;
     std::function<void(AsyncSocket *, const QByteArray &, qint64)> afterRead;
     std::function<void(AsyncSocket *)> afterDidDisconnect;

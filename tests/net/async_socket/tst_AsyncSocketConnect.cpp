@@ -22,14 +22,12 @@ class TestAsyncSocketConnect : public QObject {
 private slots:
     void cleanup() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
-    void connectsAndReportsPeer_data()
-    {
+    void connectsAndReportsPeer_data() {
         QTest::addColumn<QString>("host");
         QTest::newRow("address") << QStringLiteral("127.0.0.1");
         QTest::newRow("name") << QStringLiteral("localhost");
     }
-    void connectsAndReportsPeer()
-    {
+    void connectsAndReportsPeer() {
         QFETCH(QString, host);
         LoopbackPeer peer;
         RecordingDelegate delegate;
@@ -51,30 +49,30 @@ private slots:
         QCOMPARE(sock.localHost(), QStringLiteral("127.0.0.1"));
         QVERIFY(peer.waitForConnection());
         QCOMPARE(sock.localPort(), peer.socket()->peerPort());
-        QVERIFY(sock.description().contains(
-            QStringLiteral("remote 127.0.0.1:%1").arg(peer.port())));
+        QVERIFY(
+            sock.description().contains(QStringLiteral("remote 127.0.0.1:%1").arg(peer.port())));
 
         // The connect time-out was stopped by the connection: nothing more happens.
         QTest::qWait(50);
-        QCOMPARE(delegate.events, (QStringList{QStringLiteral("willConnect"), QStringLiteral("didConnect")}));
+        QCOMPARE(delegate.events,
+                 (QStringList{QStringLiteral("willConnect"), QStringLiteral("didConnect")}));
     }
 
-    void closedPortReportsRefusal()
-    {
+    void closedPortReportsRefusal() {
         RecordingDelegate delegate;
         AsyncSocket sock(&delegate);
         QVERIFY(sock.connectToHost(QStringLiteral("127.0.0.1"), closedLoopbackPort(), 3.0));
         QTRY_VERIFY(delegate.disconnected());
-        QCOMPARE(delegate.events,
-                 (QStringList{QStringLiteral("willConnect"),
-                              QStringLiteral("willDisconnect:NSPOSIXErrorDomain:%1").arg(ECONNREFUSED),
-                              QStringLiteral("didDisconnect")}));
+        QCOMPARE(
+            delegate.events,
+            (QStringList{QStringLiteral("willConnect"),
+                         QStringLiteral("willDisconnect:NSPOSIXErrorDomain:%1").arg(ECONNREFUSED),
+                         QStringLiteral("didDisconnect")}));
         QVERIFY(sock.isDisconnected());
         QVERIFY(!sock.isConnected());
     }
 
-    void connectTimesOutAgainstFullBacklog()
-    {
+    void connectTimesOutAgainstFullBacklog() {
         SilentListener listener(0);
         QVERIFY(listener.fillBacklog());
         RecordingDelegate delegate;
@@ -92,8 +90,7 @@ private slots:
         QCOMPARE(delegate.events.last(), QStringLiteral("didDisconnect"));
     }
 
-    void disconnectWhileConnectingReportsOnlyDidDisconnect()
-    {
+    void disconnectWhileConnectingReportsOnlyDidDisconnect() {
         SilentListener listener(0);
         QVERIFY(listener.fillBacklog());
         RecordingDelegate delegate;
@@ -113,8 +110,7 @@ private slots:
         QCOMPARE(delegate.events.size(), 2);
     }
 
-    void unresolvableHostReportsNameLookupError()
-    {
+    void unresolvableHostReportsNameLookupError() {
         RecordingDelegate delegate;
         AsyncSocket sock(&delegate);
         // An empty label is refused by the resolver itself, without asking any name server.
@@ -127,8 +123,7 @@ private slots:
         QCOMPARE(delegate.events.last(), QStringLiteral("didDisconnect"));
     }
 
-    void peerClosingGivesNullErrorAndUnreadData()
-    {
+    void peerClosingGivesNullErrorAndUnreadData() {
         LoopbackPeer peer;
         RecordingDelegate delegate;
         AsyncSocket sock(&delegate);
@@ -139,15 +134,15 @@ private slots:
         peer.socket()->flush();
         peer.socket()->disconnectFromHost();
         QTRY_VERIFY(delegate.disconnected());
-        QCOMPARE(delegate.eventsStartingWith(QStringLiteral("will")),
-                 (QStringList{QStringLiteral("willConnect"), QStringLiteral("willDisconnect:null")}));
+        QCOMPARE(
+            delegate.eventsStartingWith(QStringLiteral("will")),
+            (QStringList{QStringLiteral("willConnect"), QStringLiteral("willDisconnect:null")}));
         QCOMPARE(delegate.unreadAtDisconnect, QByteArray("left over"));
         QVERIFY(sock.unreadData().isNull()); // only meaningful while closing
         QVERIFY(sock.isDisconnected());
     }
 
-    void willConnectCanCancel()
-    {
+    void willConnectCanCancel() {
         RecordingDelegate delegate;
         delegate.allowConnect = false;
         AsyncSocket sock(&delegate);
@@ -163,8 +158,7 @@ private slots:
         QVERIFY(!peer.socket());
     }
 
-    void misuseRaisesAndReconnectWorks()
-    {
+    void misuseRaisesAndReconnectWorks() {
         LoopbackPeer first;
         AsyncSocket sock;
         try {
@@ -172,8 +166,9 @@ private slots:
             QFAIL("connect without delegate did not raise");
         } catch (const AsyncSocketException &e) {
             QCOMPARE(AsyncSocketException::name(), QStringLiteral("AsyncSocketException"));
-            QCOMPARE(e.reason(),
-                     QStringLiteral("Attempting to connect without a delegate. Set a delegate first."));
+            QCOMPARE(
+                e.reason(),
+                QStringLiteral("Attempting to connect without a delegate. Set a delegate first."));
         }
         QVERIFY(sock.isDisconnected());
 
@@ -203,8 +198,7 @@ private slots:
                               QStringLiteral("didConnect")}));
     }
 
-    void destroyingConnectedSocketReportsDidDisconnect()
-    {
+    void destroyingConnectedSocketReportsDidDisconnect() {
         LoopbackPeer peer;
         RecordingDelegate delegate;
         auto sock = std::make_unique<AsyncSocket>(&delegate);
@@ -219,8 +213,7 @@ private slots:
     }
 
     // The usual owner: a QObject that is the delegate and keeps the socket as a child.
-    void destroyingOwnerIsSafe()
-    {
+    void destroyingOwnerIsSafe() {
         struct Owner : QObject, RecordingDelegate {
             AsyncSocket *sock = new AsyncSocket(this, 0, this);
         };
@@ -237,8 +230,7 @@ private slots:
         QTest::qWait(100);
     }
 
-    void destroyingDelegateDetachesIt()
-    {
+    void destroyingDelegateDetachesIt() {
         LoopbackPeer peer;
         AsyncSocket sock;
         {
@@ -253,8 +245,7 @@ private slots:
         QTRY_VERIFY(sock.isDisconnected()); // the read time-out closes it, with nobody to tell
     }
 
-    void delegateMayDestroySocketFromDidDisconnect()
-    {
+    void delegateMayDestroySocketFromDidDisconnect() {
         LoopbackPeer peer;
         RecordingDelegate delegate;
         QPointer<AsyncSocket> sock = new AsyncSocket(&delegate);
@@ -268,8 +259,7 @@ private slots:
                  QStringList{QStringLiteral("willDisconnect:null")});
     }
 
-    void descriptionWhenIdle()
-    {
+    void descriptionWhenIdle() {
         AsyncSocket sock;
         const QString text = sock.description();
         QVERIFY2(text.startsWith(QStringLiteral("<AsyncSocket 0x")), qPrintable(text));
