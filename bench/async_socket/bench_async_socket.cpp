@@ -132,7 +132,7 @@ double plainSocketSeconds() {
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
-    const int rounds = 5;
+    const int rounds = 9;
     double bestAsync = 1e9;
     double bestPlain = 1e9;
     for (int i = 0; i < rounds; ++i) {

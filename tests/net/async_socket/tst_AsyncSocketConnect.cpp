@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <memory>
 #include <netdb.h>
+#include <thread>
 
 using namespace splitac::net;
 using namespace splitac::net::testing;
@@ -257,6 +258,26 @@ private slots:
         QTRY_VERIFY(sock.isNull());
         QCOMPARE(delegate.eventsStartingWith(QStringLiteral("willDisconnect")),
                  QStringList{QStringLiteral("willDisconnect:null")});
+    }
+
+    void threadCheckRaisesOnlyFromAnotherThread() {
+        LoopbackPeer peer;
+        RecordingDelegate delegate;
+        AsyncSocket sock(&delegate);
+        sock.checkForThreadSafety(); // idle: nothing to check
+        QVERIFY(sock.connectToHost(QStringLiteral("127.0.0.1"), peer.port(), 1.0));
+        sock.checkForThreadSafety();
+        QString reason;
+        std::thread other([&] {
+            try {
+                sock.checkForThreadSafety();
+            } catch (const AsyncSocketException &e) {
+                reason = e.reason();
+            }
+        });
+        other.join();
+        QCOMPARE(reason, QStringLiteral(
+                             "Attempting to access AsyncSocket instance from incorrect thread."));
     }
 
     void descriptionWhenIdle() {
