@@ -1,0 +1,84 @@
+#include "util/ui/CountDownTicker.h"
+
+#include "util/ui/ButtonCountDown.h"
+
+#include <QAbstractButton>
+
+#include <chrono>
+
+namespace splitac::util {
+
+namespace {
+const QColor kWaitGrey = QColor::fromRgbF(231.0f / 255.0f, 231.0f / 255.0f, 231.0f / 255.0f, 1.0f);
+}
+
+CountDownTicker::CountDownTicker(QAbstractButton *button, qint64 seconds, const QString &title,
+                                 const QString &countDownTitle, const QColor &mainColor,
+                                 const QColor &countColor, int tickMs)
+    : QObject(button)
+    , button_(button)
+    , mainCounter_(seconds)
+    , title_(title)
+    , countDownTitle_(countDownTitle)
+    , mainColor_(mainColor)
+    , countColor_(countColor)
+    , tickMs_(qMax(1, tickMs)) {}
+
+CountDownTicker::~CountDownTicker() {
+    stopThread();
+}
+
+void CountDownTicker::start() {
+    thread_ = std::thread([this] {
+        std::unique_lock lock(mutex_);
+        while (!stopRequested_) {
+            // The counters live on the GUI thread: the tick is handed over and decided there, so
+            // no counter is shared between threads.
+            QMetaObject::invokeMethod(this, &CountDownTicker::tick, Qt::QueuedConnection);
+            wake_.wait_for(lock, std::chrono::milliseconds(tickMs_),
+                           [this] { return stopRequested_; });
+        }
+    });
+}
+
+void CountDownTicker::stopThread() {
+    {
+        std::lock_guard lock(mutex_);
+        stopRequested_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void CountDownTicker::tick() {
+    if (finished_ || !button_)
+        return;
+    QAbstractButton *button = button_;
+    if (secondCounter_ < 1) {
+        finished_ = true;
+        stopThread();
+        countdown::setBackgroundColor(button, mainColor_);
+        button->setText(title_);
+        button->setEnabled(true);
+        emit stepped(true);
+        deleteLater();
+        return;
+    }
+    if (mainCounter_ < 1) {
+        countdown::setBackgroundColor(button, kWaitGrey);
+        button->setText(QStringLiteral("%1s再次验证").arg(secondCounter_, 2, 10, QLatin1Char('0')));
+        button->setEnabled(false);
+        --secondCounter_;
+    } else {
+        const QString number =
+            QStringLiteral("%1").arg(qint32(mainCounter_), 2, 10, QLatin1Char('0'));
+        countdown::setBackgroundColor(button, countColor_);
+        button->setText(number + countDownTitle_);
+        button->setEnabled(false);
+        --mainCounter_;
+    }
+    emit stepped(false);
+}
+
+} // namespace splitac::util
