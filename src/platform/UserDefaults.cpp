@@ -11,11 +11,6 @@ namespace splitac::platform {
 
 const QString UserDefaults::ErrorDomain = QStringLiteral("UserDefaultsErrorDomain");
 
-UserDefaults &UserDefaults::standardUserDefaults() {
-    static UserDefaults defaults(standardFilePath());
-    return defaults;
-}
-
 QString UserDefaults::standardFilePath() {
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     return config + QStringLiteral("/splitac/defaults.json");

@@ -14,8 +14,7 @@ namespace splitac::platform {
 // atomically on synchronize(). Values are JSON so 64-bit integers keep their exact value.
 class UserDefaults final {
 public:
-    // The store at $XDG_CONFIG_HOME/splitac/defaults.json (the user's config folder).
-    static UserDefaults &standardUserDefaults();
+    // Where the user's store lives: $XDG_CONFIG_HOME/splitac/defaults.json.
     static QString standardFilePath();
 
     explicit UserDefaults(QString filePath);
