@@ -40,4 +40,7 @@ function(add_unit_test name)
     TIMEOUT ${ARG_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${config_home};XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/test-home/runtime;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;LSAN_OPTIONS=suppressions=${SPLITAC_LSAN_SUPPRESSIONS}:print_suppressions=0")
   file(MAKE_DIRECTORY ${config_home} ${CMAKE_BINARY_DIR}/test-home/runtime)
+  # Qt wants the runtime folder private to the user.
+  file(CHMOD ${CMAKE_BINARY_DIR}/test-home/runtime
+       DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 endfunction()
