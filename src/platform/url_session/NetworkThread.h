@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QNetworkAccessManager>
+
+#include <functional>
+
+namespace splitac::url_session {
+
+// The one thread on which every session's requests run, with its network access manager. It is
+// started on first use and stopped when the application object is destroyed.
+class NetworkThread final {
+public:
+    NetworkThread() = delete;
+
+    using Job = std::function<void(QNetworkAccessManager &)>;
+    // Runs job on the network thread, after the jobs posted before it. Requires an application
+    // object; without one the job is dropped.
+    static void post(Job job);
+};
+
+} // namespace splitac::url_session

@@ -1,0 +1,127 @@
+#include "platform/url_session/URLSession.h"
+
+#include "platform/url_session/URLSessionDelegate.h"
+
+namespace splitac::url_session {
+
+URLSession::URLSession(Passkey, const URLSessionConfiguration &configuration,
+                       const std::shared_ptr<URLSessionDelegate> &delegate,
+                       dispatch::DispatchQueue delegateQueue)
+    : configuration_(configuration)
+    , delegateQueue_(std::move(delegateQueue))
+    , delegate_(delegate) {}
+
+URLSession::~URLSession() = default;
+
+std::shared_ptr<URLSession>
+URLSession::create(const URLSessionConfiguration &configuration,
+                   const std::shared_ptr<URLSessionDelegate> &delegate,
+                   std::optional<dispatch::DispatchQueue> delegateQueue) {
+    return std::make_shared<URLSession>(
+        Passkey{}, configuration, delegate,
+        delegateQueue ? *delegateQueue
+                      : dispatch::DispatchQueue::serial(QStringLiteral("URLSession delegate")));
+}
+
+std::shared_ptr<URLSessionDelegate> URLSession::delegate() const {
+    QMutexLocker locker(&mutex_);
+    return delegate_.lock();
+}
+
+URLSessionDataTaskPtr URLSession::dataTaskWithRequest(const URLRequest &request) {
+    QMutexLocker locker(&mutex_);
+    if (invalidated_)
+        return nullptr;
+    auto task = std::make_shared<URLSessionDataTask>(URLSessionDataTask::Passkey{},
+                                                     nextIdentifier_++, request, weak_from_this());
+    outstanding_.emplace(task->taskIdentifier(), task);
+    return task;
+}
+
+QList<URLSessionDataTaskPtr> URLSession::outstandingTasks() const {
+    QMutexLocker locker(&mutex_);
+    QList<URLSessionDataTaskPtr> tasks;
+    for (const auto &[identifier, weak] : outstanding_) {
+        if (URLSessionDataTaskPtr task = weak.lock())
+            tasks.append(task);
+    }
+    return tasks;
+}
+
+void URLSession::getTasks(std::function<void(const QList<URLSessionDataTaskPtr> &)> callback) {
+    delegateQueue_.async(
+        [tasks = outstandingTasks(), callback = std::move(callback)] { callback(tasks); });
+}
+
+std::shared_ptr<URLSessionDelegate> URLSession::taskWillStart() {
+    QMutexLocker locker(&mutex_);
+    ++running_;
+    return delegate_.lock();
+}
+
+void URLSession::taskDidFinish(quint64 identifier) {
+    {
+        QMutexLocker locker(&mutex_);
+        outstanding_.erase(identifier);
+        if (running_ > 0)
+            --running_;
+    }
+    invalidateIfDone();
+}
+
+void URLSession::completeWithoutTransport(const URLSessionDataTaskPtr &task,
+                                          const platform::Error &error) {
+    std::shared_ptr<URLSessionDelegate> delegate;
+    {
+        QMutexLocker locker(&mutex_);
+        delegate = delegate_.lock();
+        outstanding_.erase(task->taskIdentifier());
+    }
+    delegateQueue_.async([session = shared_from_this(), task, delegate, error] {
+        task->markCompleted(error);
+        if (delegate)
+            delegate->taskDidComplete(session, task, error);
+    });
+}
+
+void URLSession::finishTasksAndInvalidate() {
+    {
+        QMutexLocker locker(&mutex_);
+        invalidated_ = true;
+    }
+    invalidateIfDone();
+}
+
+void URLSession::invalidateAndCancel() {
+    {
+        QMutexLocker locker(&mutex_);
+        invalidated_ = true;
+    }
+    const QList<URLSessionDataTaskPtr> tasks = outstandingTasks();
+    for (const URLSessionDataTaskPtr &task : tasks)
+        task->cancel();
+    invalidateIfDone();
+}
+
+bool URLSession::isInvalidated() const {
+    QMutexLocker locker(&mutex_);
+    return invalidated_;
+}
+
+void URLSession::invalidateIfDone() {
+    std::shared_ptr<URLSessionDelegate> delegate;
+    {
+        QMutexLocker locker(&mutex_);
+        if (!invalidated_ || running_ > 0 || invalidationReported_)
+            return;
+        invalidationReported_ = true;
+        delegate = delegate_.lock();
+        delegate_.reset();
+    }
+    delegateQueue_.async([session = shared_from_this(), delegate] {
+        if (delegate)
+            delegate->sessionDidBecomeInvalid(session, {});
+    });
+}
+
+} // namespace splitac::url_session

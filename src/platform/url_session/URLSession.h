@@ -1,0 +1,91 @@
+#pragma once
+
+#include "platform/Error.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/url_session/URLRequest.h"
+#include "platform/url_session/URLSessionConfiguration.h"
+#include "platform/url_session/URLSessionDataTask.h"
+
+#include <QList>
+#include <QMetaType>
+#include <QMutex>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace splitac::url_session {
+
+class URLSessionDelegate;
+
+// A group of data tasks sharing a configuration, a delegate and a serial delegate queue on which
+// every callback runs. Requests go out through the process's network thread.
+//
+// The session holds its delegate weakly while it is idle and strongly while one of its tasks is
+// running (resumed and not yet completed), so a delegate never goes away under a running task
+// and nothing is kept once every task has completed and the owners are gone.
+class URLSession final : public std::enable_shared_from_this<URLSession> {
+public:
+    // delegateQueue: the queue the callbacks run on; a new serial queue when none is given.
+    static std::shared_ptr<URLSession>
+    create(const URLSessionConfiguration &configuration,
+           const std::shared_ptr<URLSessionDelegate> &delegate = {},
+           std::optional<dispatch::DispatchQueue> delegateQueue = std::nullopt);
+    ~URLSession();
+    Q_DISABLE_COPY_MOVE(URLSession)
+
+    const URLSessionConfiguration &configuration() const { return configuration_; }
+    const dispatch::DispatchQueue &delegateQueue() const { return delegateQueue_; }
+    std::shared_ptr<URLSessionDelegate> delegate() const;
+
+    // A new suspended task, or null once the session has been invalidated.
+    URLSessionDataTaskPtr dataTaskWithRequest(const URLRequest &request);
+    // The tasks not yet completed, handed to callback on the delegate queue.
+    void getTasks(std::function<void(const QList<URLSessionDataTaskPtr> &)> callback);
+
+    // No new tasks; the delegate is told once the running ones have completed.
+    void finishTasksAndInvalidate();
+    // Cancels every task, then as finishTasksAndInvalidate.
+    void invalidateAndCancel();
+    bool isInvalidated() const;
+    // The tasks not yet completed, in creation order.
+    QList<URLSessionDataTaskPtr> outstandingTasks() const;
+
+private:
+    friend class URLSessionDataTask;
+    friend class TaskRunner;
+    struct Passkey {};
+
+public:
+    URLSession(Passkey, const URLSessionConfiguration &configuration,
+               const std::shared_ptr<URLSessionDelegate> &delegate,
+               dispatch::DispatchQueue delegateQueue);
+
+private:
+    // The delegate, strongly, for a task that starts running; null without one.
+    std::shared_ptr<URLSessionDelegate> taskWillStart();
+    // Called on the delegate queue after a task's completion callback.
+    void taskDidFinish(quint64 identifier);
+    // Completes a task that never reached the network (cancelled before it started).
+    void completeWithoutTransport(const URLSessionDataTaskPtr &task, const platform::Error &error);
+    void invalidateIfDone();
+
+    const URLSessionConfiguration configuration_;
+    const dispatch::DispatchQueue delegateQueue_;
+
+    mutable QMutex mutex_;
+    std::weak_ptr<URLSessionDelegate> delegate_;
+    std::map<quint64, std::weak_ptr<URLSessionDataTask>> outstanding_;
+    int running_ = 0;
+    bool invalidated_ = false;
+    bool invalidationReported_ = false;
+    std::atomic<quint64> nextIdentifier_{1};
+};
+
+using URLSessionPtr = std::shared_ptr<URLSession>;
+
+} // namespace splitac::url_session
+
+Q_DECLARE_METATYPE(splitac::url_session::URLSessionPtr)
