@@ -137,7 +137,7 @@ void TaskRunner::onIdleTimeout() {
 }
 
 void TaskRunner::onReadyRead() {
-    if (completed_ || !reply_)
+    if (completed_ || !reply_ || !reply_->isOpen())
         return;
     const QByteArray data = reply_->readAll();
     if (data.isEmpty())

@@ -1,0 +1,458 @@
+#include "net/http/HTTPSessionManager.h"
+#include "net/http/NotificationCenter.h"
+#include "platform/url_session/LoopbackServer.h"
+#include "platform/url_session/URLError.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTest>
+#include <QThread>
+
+#include <iostream>
+
+using namespace splitac;
+using net::HTTPSessionManager;
+using platform::Error;
+using url_session::URLError;
+using url_session::URLSessionDataTaskPtr;
+
+namespace {
+
+// What one GET ended with, as the caller sees it.
+struct Outcome {
+    int successes = 0;
+    int failures = 0;
+    QByteArray body;
+    Error error;
+    URLSessionDataTaskPtr task;
+    bool onMainThread = false;
+};
+
+// A manager set up as the app does for every checksum request.
+std::shared_ptr<HTTPSessionManager> appStyleManager() {
+    auto manager = HTTPSessionManager::manager();
+    auto serializer = net::HTTPResponseSerializer::serializer();
+    serializer->setAcceptableContentTypes(
+        QSet<QString>{QStringLiteral("text/html"), QStringLiteral("text/plain"),
+                      QStringLiteral("application/json"), QStringLiteral("text/json")});
+    manager->setResponseSerializer(serializer);
+    return manager;
+}
+
+URLSessionDataTaskPtr get(HTTPSessionManager &manager, const QString &url,
+                          const std::shared_ptr<Outcome> &outcome) {
+    return manager.GET(
+        url, {}, nullptr,
+        [outcome](const URLSessionDataTaskPtr &task, const QByteArray &body) {
+            ++outcome->successes;
+            outcome->body = body;
+            outcome->task = task;
+            outcome->onMainThread =
+                QThread::currentThread() == QCoreApplication::instance()->thread();
+        },
+        [outcome](const URLSessionDataTaskPtr &task, const Error &error) {
+            ++outcome->failures;
+            outcome->error = error;
+            outcome->task = task;
+            outcome->onMainThread =
+                QThread::currentThread() == QCoreApplication::instance()->thread();
+        });
+}
+
+bool done(const Outcome &outcome) {
+    return outcome.successes + outcome.failures > 0;
+}
+
+std::string header(const LoopbackServer::Seen &seen, const std::string &name) {
+    const auto it = seen.headers.find(name);
+    return it == seen.headers.end() ? std::string() : it->second;
+}
+
+// A loopback port with nothing listening on it.
+int closedPort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// Run inside a fresh network namespace (no interface up): one GET to loopback and one to a name
+// that cannot be resolved; prints what the failure callbacks received.
+int runOfflineProbe(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    auto offline = std::make_shared<Outcome>();
+    auto unresolved = std::make_shared<Outcome>();
+    auto manager = appStyleManager();
+    const URLSessionDataTaskPtr task =
+        get(*manager, QStringLiteral("http://127.0.0.1:8089/kelvorant/CRC16?crc=1234"), offline);
+    get(*manager, QStringLiteral("http://checksum.invalid/kelvorant/CRC16?crc=1234"), unresolved);
+    manager.reset();
+    QDeadlineTimer deadline(10000);
+    while ((!done(*offline) || !done(*unresolved)) && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    std::cout << "offline " << offline->failures << ' ' << offline->error.code() << ' '
+              << (offline->task == task ? "same-task" : "other-task") << ' '
+              << offline->error.localizedDescription().toStdString() << '\n'
+              << "lookup " << unresolved->failures << ' ' << unresolved->error.code() << ' '
+              << unresolved->error.localizedDescription().toStdString() << '\n';
+    return 0;
+}
+
+} // namespace
+
+class TestHTTPSessionManager : public QObject {
+    Q_OBJECT
+private slots:
+    void checksumRequestReachesServerUnchanged() {
+        LoopbackServer server;
+        auto outcome = std::make_shared<Outcome>();
+        auto manager = appStyleManager();
+        const QString acceptLanguage =
+            manager->requestSerializer()->value(QStringLiteral("Accept-Language"));
+        const QString userAgent = manager->requestSerializer()->value(QStringLiteral("User-Agent"));
+        const URLSessionDataTaskPtr task =
+            get(*manager, server.url(QStringLiteral("/kelvorant/CRC16?crc=010600000001")), outcome);
+        QVERIFY(task);
+        manager.reset();
+
+        QTRY_VERIFY(done(*outcome));
+        QCOMPARE(outcome->successes, 1);
+        QCOMPARE(outcome->body, QByteArray("C5CD"));
+        QVERIFY(outcome->onMainThread);
+        QCOMPARE(outcome->task, task);
+
+        const auto seen = server.seen();
+        QCOMPARE(seen.size(), size_t(1));
+        QCOMPARE(seen[0].method, std::string("GET"));
+        QCOMPARE(seen[0].target, std::string("/kelvorant/CRC16?crc=010600000001"));
+        QVERIFY(!userAgent.isEmpty());
+        QCOMPARE(QString::fromStdString(header(seen[0], "Accept-Language")), acceptLanguage);
+        QCOMPARE(QString::fromStdString(header(seen[0], "User-Agent")), userAgent);
+    }
+
+    void responseValidation_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<bool>("succeeds");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<qint64>("code");
+        QTest::addColumn<qint64>("underlyingCode");
+        QTest::addColumn<QString>("message");
+
+        QTest::newRow("200 html") << "status=200&type=text/html&body=abcd" << true
+                                  << QByteArray("abcd") << 0LL << 0LL << QString();
+        QTest::newRow("json with charset")
+            << "status=200&type=application/json%3B%20charset%3Dutf-8&body=%7B%7D" << true
+            << QByteArray("{}") << 0LL << 0LL << QString();
+        QTest::newRow("299 accepted") << "status=299&type=text/plain&body=ok" << true
+                                      << QByteArray("ok") << 0LL << 0LL << QString();
+        QTest::newRow("xml without body") << "status=200&type=application/xml" << true
+                                          << QByteArray("") << 0LL << 0LL << QString();
+        QTest::newRow("300 rejected")
+            << "status=300&type=text/plain&body=moved" << false << QByteArray("moved") << -1011LL
+            << 0LL << "Request failed: multiple choices (300)";
+        QTest::newRow("404") << "status=404&type=text/plain&body=missing" << false
+                             << QByteArray("missing") << -1011LL << 0LL
+                             << "Request failed: not found (404)";
+        QTest::newRow("500 html") << "status=500&type=text/html&body=%3Cb%3Eoops%3C/b%3E" << false
+                                  << QByteArray("<b>oops</b>") << -1011LL << 0LL
+                                  << "Request failed: internal server error (500)";
+        QTest::newRow("xml body") << "status=200&type=application/xml&body=%3Ca/%3E" << false
+                                  << QByteArray("<a/>") << -1016LL << 0LL
+                                  << "Request failed: unacceptable content-type: application/xml";
+        QTest::newRow("500 xml") << "status=500&type=application/xml&body=%3Ca/%3E" << false
+                                 << QByteArray("<a/>") << -1011LL << -1016LL
+                                 << "Request failed: internal server error (500)";
+    }
+
+    void responseValidation() {
+        QFETCH(QString, query);
+        QFETCH(bool, succeeds);
+        QFETCH(QByteArray, body);
+        QFETCH(qint64, code);
+        QFETCH(qint64, underlyingCode);
+        QFETCH(QString, message);
+
+        LoopbackServer server;
+        auto outcome = std::make_shared<Outcome>();
+        get(*appStyleManager(), server.url(QStringLiteral("/reply?") + query), outcome);
+        QTRY_VERIFY(done(*outcome));
+        QVERIFY(outcome->onMainThread);
+        if (succeeds) {
+            QVERIFY2(outcome->successes == 1, qPrintable(outcome->error.localizedDescription()));
+            QCOMPARE(outcome->body, body);
+            QVERIFY(!outcome->body.isNull());
+            return;
+        }
+        QCOMPARE(outcome->failures, 1);
+        const Error &error = outcome->error;
+        QCOMPARE(error.domain(), net::HTTPResponseSerializationErrorDomain);
+        QCOMPARE(error.code(), code);
+        QCOMPARE(error.localizedDescription(), message);
+        QCOMPARE(error.userInfo().value(net::FailingURLResponseDataErrorKey).toByteArray(), body);
+        QVERIFY(error.userInfo().value(net::FailingURLResponseErrorKey).isValid());
+        if (underlyingCode == 0) {
+            QVERIFY(!error.underlyingError());
+        } else {
+            QVERIFY(error.underlyingError());
+            QCOMPARE(error.underlyingError()->code(), underlyingCode);
+            QCOMPARE(error.underlyingError()->domain(), net::HTTPResponseSerializationErrorDomain);
+        }
+    }
+
+    void chunkedBodyArrivesWholeWithProgress() {
+        LoopbackServer server;
+        // A chunked body, and a large one that the transport hands over in many pieces.
+        auto large = std::make_shared<Outcome>();
+        get(*appStyleManager(), server.url(QStringLiteral("/size?n=300000&chunked=1")), large);
+        auto outcome = std::make_shared<Outcome>();
+        auto manager = appStyleManager();
+        auto pieces = std::make_shared<std::atomic<int>>(0);
+        manager->setDataTaskDidReceiveDataBlock(
+            [pieces](const auto &, const auto &, const QByteArray &) { ++*pieces; });
+        auto lastProgress = std::make_shared<std::atomic<qint64>>(0);
+        manager->GET(
+            server.url(QStringLiteral("/chunked")), {},
+            [lastProgress](const net::Progress &progress) {
+                *lastProgress = progress.completedUnitCount();
+            },
+            [outcome](const auto &, const QByteArray &body) {
+                ++outcome->successes;
+                outcome->body = body;
+            },
+            [outcome](const auto &, const Error &error) {
+                ++outcome->failures;
+                outcome->error = error;
+            });
+        QTRY_VERIFY(done(*outcome));
+        QCOMPARE(outcome->successes, 1);
+        QCOMPARE(outcome->body, QByteArray("abcdefghi"));
+        QVERIFY(pieces->load() >= 1);
+        QCOMPARE(lastProgress->load(), qint64(9));
+        QTRY_VERIFY(done(*large));
+        QCOMPARE(large->body, QByteArray(300000, 'x'));
+    }
+
+    void transportFailuresReachFailureUnchanged_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<double>("timeout");
+        QTest::addColumn<qint64>("code");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("refused")
+            << QStringLiteral("http://127.0.0.1:%1/kelvorant/CRC16?crc=1").arg(closedPort()) << 0.0
+            << qint64(URLError::CannotConnectToHost) << "Could not connect to the server.";
+        QTest::newRow("time-out") << QStringLiteral("/reply?delay=1500&body=late") << 0.3
+                                  << qint64(URLError::TimedOut) << "The request timed out.";
+    }
+
+    void transportFailuresReachFailureUnchanged() {
+        QFETCH(QString, url);
+        QFETCH(double, timeout);
+        QFETCH(qint64, code);
+        QFETCH(QString, message);
+
+        LoopbackServer server;
+        auto manager = appStyleManager();
+        if (timeout > 0)
+            manager->requestSerializer()->setTimeoutInterval(timeout);
+        auto outcome = std::make_shared<Outcome>();
+        const URLSessionDataTaskPtr task =
+            get(*manager, url.startsWith(u'/') ? server.url(url) : url, outcome);
+        QTRY_VERIFY(done(*outcome));
+        QCOMPARE(outcome->failures, 1);
+        QVERIFY(outcome->onMainThread);
+        QCOMPARE(outcome->task, task);
+        QCOMPARE(outcome->error.domain(), URLError::Domain);
+        QCOMPARE(outcome->error.code(), code);
+        QCOMPARE(outcome->error.localizedDescription(), message);
+        QCOMPARE(outcome->error, task->error()); // the transport's own error, unchanged
+    }
+
+    void offlineGivesThePlatformOfflineError() {
+        QProcess probe;
+        probe.start(QStringLiteral("unshare"),
+                    {QStringLiteral("-n"), QCoreApplication::applicationFilePath(),
+                     QStringLiteral("--offline-probe")});
+        QVERIFY(probe.waitForFinished(20000));
+        const QString output = QString::fromUtf8(probe.readAllStandardOutput());
+        const QString errors = QString::fromUtf8(probe.readAllStandardError());
+        if (probe.exitCode() != 0 && output.isEmpty()) {
+            if (errors.contains(QLatin1String("Operation not permitted")) ||
+                errors.contains(QLatin1String("No such file")))
+                QSKIP(qPrintable(QStringLiteral("cannot create a network namespace here: ") +
+                                 errors.trimmed()));
+            QFAIL(qPrintable(errors));
+        }
+        QVERIFY2(output.contains(QLatin1String("offline 1 -1009 same-task The Internet "
+                                               "connection appears to be offline.\n")),
+                 qPrintable(output + errors));
+        QVERIFY2(output.contains(QLatin1String("lookup 1 -1003 A server with the specified "
+                                               "hostname could not be found.\n")),
+                 qPrintable(output + errors));
+    }
+
+    void droppedManagerCompletesThenGoesAway() {
+        LoopbackServer server;
+        auto outcome = std::make_shared<Outcome>();
+        std::weak_ptr<HTTPSessionManager> weak;
+        {
+            auto manager = appStyleManager();
+            weak = manager;
+            get(*manager, server.url(QStringLiteral("/reply?delay=200&type=text/plain&body=late")),
+                outcome);
+        }
+        QVERIFY(!weak.expired()); // its running task keeps it
+        QTRY_VERIFY(done(*outcome));
+        QCOMPARE(outcome->successes, 1);
+        QCOMPARE(outcome->body, QByteArray("late"));
+        QTRY_VERIFY(weak.expired());
+    }
+
+    void twoGETsCompleteOnceEach() {
+        LoopbackServer server;
+        auto manager = appStyleManager();
+        auto first = std::make_shared<Outcome>();
+        auto second = std::make_shared<Outcome>();
+        const auto firstTask =
+            get(*manager, server.url(QStringLiteral("/reply?delay=100&type=text/plain&body=one")),
+                first);
+        const auto secondTask =
+            get(*manager, server.url(QStringLiteral("/reply?type=text/plain&body=two")), second);
+        QVERIFY(firstTask->taskIdentifier() != secondTask->taskIdentifier());
+        QTRY_VERIFY(done(*first) && done(*second));
+        QTest::qWait(100);
+        QCOMPARE(first->successes, 1);
+        QCOMPARE(second->successes, 1);
+        QCOMPARE(first->body, QByteArray("one"));
+        QCOMPARE(second->body, QByteArray("two"));
+        QCOMPARE(first->task, firstTask);
+        QCOMPARE(second->task, secondTask);
+        QCOMPARE(first->failures + second->failures, 0);
+    }
+
+    void notificationsFollowTheTask() {
+        LoopbackServer server;
+        QStringList events;
+        URLSessionDataTaskPtr task;
+        QVariantMap completeInfo;
+        QObject context;
+        connect(net::NotificationCenter::defaultCenter(), &net::NotificationCenter::posted,
+                &context, [&](const net::Notification &notification) {
+                    if (notification.object.value<URLSessionDataTaskPtr>() != task)
+                        return;
+                    events << notification.name;
+                    if (notification.name == net::TaskDidCompleteNotification)
+                        completeInfo = notification.userInfo;
+                });
+        auto manager = appStyleManager();
+        task = manager->GET(
+            server.url(QStringLiteral("/reply?type=text/plain&body=hi")), {}, nullptr,
+            [&](const auto &, const QByteArray &) { events << QStringLiteral("success"); },
+            [&](const auto &, const Error &) { events << QStringLiteral("failure"); });
+        QTRY_COMPARE(events.size(), 3);
+        QCOMPARE(events, (QStringList{net::TaskDidResumeNotification, QStringLiteral("success"),
+                                      net::TaskDidCompleteNotification}));
+        QCOMPARE(completeInfo.value(net::TaskDidCompleteResponseDataKey).toByteArray(),
+                 QByteArray("hi"));
+        QVERIFY(!completeInfo.contains(net::TaskDidCompleteErrorKey));
+    }
+
+    void bodyLimit_data() {
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("chunked");
+        QTest::addColumn<bool>("succeeds");
+        QTest::newRow("at the limit") << qint64(4096) << 4096 << false << true;
+        QTest::newRow("declared length over") << qint64(4096) << 4097 << false << false;
+        QTest::newRow("chunked over") << qint64(20000) << 100000 << true << false;
+        QTest::newRow("chunked under") << qint64(200000) << 100000 << true << true;
+    }
+
+    void bodyLimit() {
+        QFETCH(qint64, limit);
+        QFETCH(int, size);
+        QFETCH(bool, chunked);
+        QFETCH(bool, succeeds);
+
+        LoopbackServer server;
+        auto manager = appStyleManager();
+        QCOMPARE(manager->maximumResponseBodyLength(), qint64(8 * 1024 * 1024));
+        manager->setMaximumResponseBodyLength(limit);
+        auto outcome = std::make_shared<Outcome>();
+        get(*manager,
+            server.url(QStringLiteral("/size?n=%1&chunked=%2").arg(size).arg(chunked ? 1 : 0)),
+            outcome);
+        QTRY_VERIFY(done(*outcome));
+        if (succeeds) {
+            QVERIFY2(outcome->successes == 1, qPrintable(outcome->error.localizedDescription()));
+            QCOMPARE(outcome->body.size(), size);
+            return;
+        }
+        QCOMPARE(outcome->failures, 1);
+        QCOMPARE(outcome->error.domain(), URLError::Domain);
+        QCOMPARE(outcome->error.code(), qint64(URLError::DataLengthExceedsMaximum));
+        QCOMPARE(
+            outcome->error.localizedDescription(),
+            QStringLiteral("The response body is larger than the limit of %1 bytes.").arg(limit));
+    }
+
+    void requestThatCannotBeBuiltFailsWithoutTask() {
+        auto manager = appStyleManager();
+        const Error refusal = Error::make(QStringLiteral("test"), 7, QStringLiteral("no query"));
+        manager->requestSerializer()->setQueryStringSerializationWithBlock(
+            [refusal](const auto &, const QVariant &, Error *error) {
+                *error = refusal;
+                return QString();
+            });
+        auto outcome = std::make_shared<Outcome>();
+        const auto task = manager->GET(
+            QStringLiteral("http://127.0.0.1:1/x"), QVariantMap{{QStringLiteral("a"), 1}}, nullptr,
+            [outcome](const auto &, const QByteArray &) { ++outcome->successes; },
+            [outcome](const URLSessionDataTaskPtr &failed, const Error &error) {
+                ++outcome->failures;
+                outcome->error = error;
+                outcome->task = failed;
+                outcome->onMainThread =
+                    QThread::currentThread() == QCoreApplication::instance()->thread();
+            });
+        QVERIFY(!task);
+        QCOMPARE(outcome->failures, 0); // never synchronous
+        QTRY_VERIFY(done(*outcome));
+        QCOMPARE(outcome->failures, 1);
+        QVERIFY(outcome->onMainThread);
+        QVERIFY(!outcome->task);
+        QCOMPARE(outcome->error, refusal);
+    }
+
+    // One manager per request, as the app does; every manager must be gone once its request has
+    // completed. LeakSanitizer checks the rest at exit.
+    void thousandSequentialManagersLeaveNothingBehind() {
+        LoopbackServer server;
+        const QString url = server.url(QStringLiteral("/kelvorant/CRC16?crc=0103000000"));
+        std::vector<std::weak_ptr<HTTPSessionManager>> managers;
+        int successes = 0;
+        for (int i = 0; i < 1000; ++i) {
+            auto outcome = std::make_shared<Outcome>();
+            auto manager = appStyleManager();
+            managers.push_back(manager);
+            get(*manager, url, outcome);
+            manager.reset();
+            QDeadlineTimer deadline(5000);
+            while (!done(*outcome) && !deadline.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            successes += outcome->successes;
+        }
+        QCOMPARE(successes, 1000);
+        QTRY_VERIFY(std::all_of(managers.begin(), managers.end(),
+                                [](const auto &weak) { return weak.expired(); }));
+    }
+};
+
+int main(int argc, char **argv) {
+    if (argc > 1 && qstrcmp(argv[1], "--offline-probe") == 0)
+        return runOfflineProbe(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestHTTPSessionManager test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_HTTPSessionManager.moc"

@@ -1,0 +1,310 @@
+#include "platform/url_session/LoopbackServer.h"
+#include "platform/url_session/URLError.h"
+#include "platform/url_session/URLSession.h"
+#include "platform/url_session/URLSessionDelegate.h"
+
+#include <QCoreApplication>
+#include <QMutex>
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
+
+using namespace splitac;
+using platform::Error;
+using url_session::URLError;
+using url_session::URLRequest;
+using url_session::URLResponse;
+using url_session::URLSession;
+using url_session::URLSessionConfiguration;
+using url_session::URLSessionDataTask;
+using url_session::URLSessionDataTaskPtr;
+using url_session::URLSessionPtr;
+
+namespace {
+
+// Records every callback in order, and notices callbacks that overlap or run on the main thread.
+class RecordingDelegate final : public url_session::URLSessionDelegate {
+public:
+    void dataTaskDidReceiveResponse(const URLSessionPtr &, const URLSessionDataTaskPtr &task,
+                                    const URLResponse &response) override {
+        enter();
+        add(task, QStringLiteral("response %1").arg(response.statusCode()));
+        leave();
+    }
+    void dataTaskDidReceiveData(const URLSessionPtr &, const URLSessionDataTaskPtr &task,
+                                const QByteArray &data) override {
+        enter();
+        QThread::msleep(2); // widens the window in which overlapping callbacks would show
+        QMutexLocker locker(&mutex);
+        bodies[task->taskIdentifier()] += data;
+        events.append(QStringLiteral("%1 data").arg(task->taskIdentifier()));
+        locker.unlock();
+        leave();
+    }
+    void taskDidComplete(const URLSessionPtr &, const URLSessionDataTaskPtr &task,
+                         const Error &error) override {
+        enter();
+        QMutexLocker locker(&mutex);
+        errors[task->taskIdentifier()] = error;
+        states[task->taskIdentifier()] = task->state();
+        events.append(QStringLiteral("%1 complete").arg(task->taskIdentifier()));
+        ++completions;
+        locker.unlock();
+        leave();
+    }
+    void sessionDidBecomeInvalid(const URLSessionPtr &, const Error &) override { ++invalidated; }
+
+    QStringList eventsOf(quint64 id) const {
+        QMutexLocker locker(&mutex);
+        QStringList own;
+        for (const QString &event : events) {
+            if (event.startsWith(QString::number(id) + u' '))
+                own.append(event.section(u' ', 1));
+        }
+        return own;
+    }
+
+    mutable QMutex mutex;
+    QStringList events;
+    QHash<quint64, QByteArray> bodies;
+    QHash<quint64, Error> errors;
+    QHash<quint64, URLSessionDataTask::State> states;
+    std::atomic<int> completions{0};
+    std::atomic<int> invalidated{0};
+    std::atomic<int> inside{0};
+    std::atomic<bool> overlapped{false};
+    std::atomic<bool> onMainThread{false};
+
+private:
+    void add(const URLSessionDataTaskPtr &task, const QString &what) {
+        QMutexLocker locker(&mutex);
+        events.append(QStringLiteral("%1 %2").arg(task->taskIdentifier()).arg(what));
+    }
+    void enter() {
+        if (inside.fetch_add(1) != 0)
+            overlapped = true;
+        if (QThread::currentThread() == QCoreApplication::instance()->thread())
+            onMainThread = true;
+    }
+    void leave() { --inside; }
+};
+
+URLRequest requestFor(const QString &url, double timeout = URLRequest::DefaultTimeoutInterval) {
+    URLRequest request{QUrl(url)};
+    request.setTimeoutInterval(timeout);
+    return request;
+}
+
+} // namespace
+
+class TestURLSession : public QObject {
+    Q_OBJECT
+private slots:
+    void networkErrorMapping_data() {
+        QTest::addColumn<int>("qtError");
+        QTest::addColumn<QString>("qtText");
+        QTest::addColumn<qint64>("code");
+        QTest::addColumn<QString>("description");
+        const QString offline = QStringLiteral("The Internet connection appears to be offline.");
+        QTest::newRow("network unreachable") << int(QNetworkReply::UnknownNetworkError)
+                                             << "Network unreachable" << qint64(-1009) << offline;
+        QTest::newRow("network unreachable, with detail")
+            << int(QNetworkReply::UnknownNetworkError)
+            << "Error transferring http://127.0.0.1/ - server replied: Network unreachable"
+            << qint64(-1009) << offline;
+        QTest::newRow("no network up") << int(QNetworkReply::TemporaryNetworkFailureError)
+                                       << "Temporary network failure." << qint64(-1009) << offline;
+        QTest::newRow("refused") << int(QNetworkReply::ConnectionRefusedError)
+                                 << "Connection refused" << qint64(-1004)
+                                 << "Could not connect to the server.";
+        QTest::newRow("host unreachable")
+            << int(QNetworkReply::UnknownNetworkError) << "Host unreachable" << qint64(-1004)
+            << "Could not connect to the server.";
+        QTest::newRow("name lookup")
+            << int(QNetworkReply::HostNotFoundError) << "Host checksum.invalid not found"
+            << qint64(-1003) << "A server with the specified hostname could not be found.";
+        QTest::newRow("time-out") << int(QNetworkReply::TimeoutError)
+                                  << "Socket operation timed out" << qint64(-1001)
+                                  << "The request timed out.";
+        QTest::newRow("cancelled") << int(QNetworkReply::OperationCanceledError)
+                                   << "Operation canceled" << qint64(-999) << "cancelled";
+        QTest::newRow("connection lost")
+            << int(QNetworkReply::RemoteHostClosedError) << "Connection closed" << qint64(-1005)
+            << "The network connection was lost.";
+        QTest::newRow("other socket failure") << int(QNetworkReply::UnknownNetworkError)
+                                              << "Unknown error" << qint64(-1) << "unknown error";
+    }
+
+    void networkErrorMapping() {
+        QFETCH(int, qtError);
+        QFETCH(QString, qtText);
+        QFETCH(qint64, code);
+        QFETCH(QString, description);
+        const QUrl url(QStringLiteral("http://127.0.0.1:8089/kelvorant/CRC16?crc=1"));
+        const Error error =
+            URLError::fromNetworkError(QNetworkReply::NetworkError(qtError), qtText, url);
+        QCOMPARE(error.domain(), QStringLiteral("NSURLErrorDomain"));
+        QCOMPARE(error.code(), code);
+        QCOMPARE(error.localizedDescription(), description);
+        QCOMPARE(error.userInfo().value(url_session::NSURLErrorFailingURLErrorKey).toUrl(), url);
+    }
+
+    void tasksStartSuspendedWithUniqueIdentifiers() {
+        LoopbackServer server;
+        auto delegate = std::make_shared<RecordingDelegate>();
+        const URLSessionPtr session = URLSession::create({}, delegate);
+        const auto first = session->dataTaskWithRequest(
+            requestFor(server.url(QStringLiteral("/reply?type=text/plain&body=one"))));
+        const auto second = session->dataTaskWithRequest(
+            requestFor(server.url(QStringLiteral("/reply?type=text/plain&body=two"))));
+        QVERIFY(first->taskIdentifier() != second->taskIdentifier());
+        QCOMPARE(first->state(), URLSessionDataTask::State::Suspended);
+        QTest::qWait(100);
+        QVERIFY(server.seen().empty());
+
+        second->resume();
+        QCOMPARE(second->state(), URLSessionDataTask::State::Running);
+        QTRY_COMPARE(delegate->completions.load(), 1);
+        QVERIFY(server.seen().size() == 1);
+        QCOMPARE(delegate->eventsOf(second->taskIdentifier()),
+                 (QStringList{QStringLiteral("response 200"), QStringLiteral("data"),
+                              QStringLiteral("complete")}));
+        QCOMPARE(delegate->bodies.value(second->taskIdentifier()), QByteArray("two"));
+        QCOMPARE(second->state(), URLSessionDataTask::State::Completed);
+        QCOMPARE(second->response()->statusCode(), 200);
+        QCOMPARE(second->response()->mimeType(), QStringLiteral("text/plain"));
+        first->cancel();
+    }
+
+    void callbacksRunOneAtATimeOffTheMainThread() {
+        LoopbackServer server;
+        auto delegate = std::make_shared<RecordingDelegate>();
+        const URLSessionPtr session = URLSession::create({}, delegate);
+        QList<URLSessionDataTaskPtr> tasks;
+        for (int i = 0; i < 6; ++i) {
+            tasks.append(session->dataTaskWithRequest(requestFor(server.url(
+                i % 2 ? QStringLiteral("/chunked") : QStringLiteral("/size?n=200000&chunked=1")))));
+            tasks.last()->resume();
+        }
+        QTRY_COMPARE(delegate->completions.load(), 6);
+        QVERIFY(!delegate->overlapped);
+        QVERIFY(!delegate->onMainThread);
+        for (int i = 0; i < 6; ++i) {
+            const quint64 id = tasks[i]->taskIdentifier();
+            QCOMPARE(delegate->bodies.value(id),
+                     i % 2 ? QByteArray("abcdefghi") : QByteArray(200000, 'x'));
+            const QStringList events = delegate->eventsOf(id);
+            QCOMPARE(events.first(), QStringLiteral("response 200"));
+            QCOMPARE(events.last(), QStringLiteral("complete"));
+            QCOMPARE(events.count(QStringLiteral("complete")), 1);
+            QVERIFY(delegate->errors.value(id).isNull());
+        }
+    }
+
+    void cancelEndsWithCancelled_data() {
+        QTest::addColumn<bool>("started");
+        QTest::newRow("before start") << false;
+        QTest::newRow("while waiting for the server") << true;
+    }
+
+    void cancelEndsWithCancelled() {
+        QFETCH(bool, started);
+        LoopbackServer server;
+        auto delegate = std::make_shared<RecordingDelegate>();
+        const URLSessionPtr session = URLSession::create({}, delegate);
+        const auto task = session->dataTaskWithRequest(
+            requestFor(server.url(QStringLiteral("/reply?delay=500&body=late"))));
+        if (started) {
+            task->resume();
+            QTRY_VERIFY(!server.seen().empty());
+        }
+        task->cancel();
+        QTRY_COMPARE(delegate->completions.load(), 1);
+        const Error error = delegate->errors.value(task->taskIdentifier());
+        QCOMPARE(error.code(), qint64(URLError::Cancelled));
+        QCOMPARE(error.localizedDescription(), QStringLiteral("cancelled"));
+        QCOMPARE(task->state(), URLSessionDataTask::State::Completed);
+        QTest::qWait(600);
+        QCOMPARE(delegate->completions.load(), 1);
+    }
+
+    void idleTimeoutFails() {
+        LoopbackServer server;
+        auto delegate = std::make_shared<RecordingDelegate>();
+        const URLSessionPtr session = URLSession::create({}, delegate);
+        const auto task = session->dataTaskWithRequest(
+            requestFor(server.url(QStringLiteral("/reply?delay=1500&body=late")), 0.2));
+        task->resume();
+        QTRY_COMPARE(delegate->completions.load(), 1);
+        QCOMPARE(delegate->errors.value(task->taskIdentifier()).code(), qint64(URLError::TimedOut));
+    }
+
+    void suspendHoldsBackCallbacks() {
+        LoopbackServer server;
+        auto delegate = std::make_shared<RecordingDelegate>();
+        const URLSessionPtr session = URLSession::create({}, delegate);
+        const auto task = session->dataTaskWithRequest(
+            requestFor(server.url(QStringLiteral("/reply?delay=100&body=held"))));
+        QStringList announcements;
+        QMutex announcementMutex;
+        task->setAnnouncementHandler(
+            [&](const URLSessionDataTaskPtr &, URLSessionDataTask::Announcement what) {
+                QMutexLocker locker(&announcementMutex);
+                announcements << (what == URLSessionDataTask::Announcement::Resumed
+                                      ? QStringLiteral("resumed")
+                                      : QStringLiteral("suspended"));
+            });
+        task->resume();
+        task->suspend();
+        QTRY_VERIFY(!server.seen().empty());
+        QTest::qWait(400);
+        QCOMPARE(delegate->completions.load(), 0);
+        task->resume();
+        QTRY_COMPARE(delegate->completions.load(), 1);
+        QCOMPARE(delegate->bodies.value(task->taskIdentifier()), QByteArray("held"));
+        QCOMPARE(announcements, (QStringList{QStringLiteral("resumed"), QStringLiteral("suspended"),
+                                             QStringLiteral("resumed")}));
+    }
+
+    void sessionKeepsItsDelegateOnlyWhileTasksRun() {
+        LoopbackServer server;
+        auto delegate = std::make_shared<RecordingDelegate>();
+        std::weak_ptr<RecordingDelegate> weak = delegate;
+        const URLSessionPtr session = URLSession::create({}, delegate);
+        const auto task = session->dataTaskWithRequest(
+            requestFor(server.url(QStringLiteral("/reply?delay=200&body=x"))));
+        task->resume();
+        delegate.reset();
+        QVERIFY(!weak.expired());
+        QTRY_COMPARE(task->state(), URLSessionDataTask::State::Completed);
+        QTRY_VERIFY(weak.expired());
+    }
+
+    void finishTasksAndInvalidate() {
+        LoopbackServer server;
+        auto delegate = std::make_shared<RecordingDelegate>();
+        const URLSessionPtr session = URLSession::create({}, delegate);
+        const auto task = session->dataTaskWithRequest(
+            requestFor(server.url(QStringLiteral("/reply?delay=100&body=x"))));
+        task->resume();
+        session->finishTasksAndInvalidate();
+        QVERIFY(!session->dataTaskWithRequest(requestFor(server.url(QStringLiteral("/x")))));
+        QTRY_COMPARE(delegate->invalidated.load(), 1);
+        QCOMPARE(delegate->completions.load(), 1); // the running task finished first
+        QVERIFY(delegate->errors.value(task->taskIdentifier()).isNull());
+    }
+
+    void unsupportedURLFails() {
+        auto delegate = std::make_shared<RecordingDelegate>();
+        const URLSessionPtr session = URLSession::create({}, delegate);
+        const auto task = session->dataTaskWithRequest(URLRequest(QUrl()));
+        task->resume();
+        QTRY_COMPARE(delegate->completions.load(), 1);
+        QCOMPARE(delegate->errors.value(task->taskIdentifier()).code(),
+                 qint64(URLError::UnsupportedURL));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestURLSession)
+#include "tst_URLSession.moc"
