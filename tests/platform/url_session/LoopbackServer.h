@@ -27,7 +27,9 @@ public:
         std::string body;
     };
 
-    LoopbackServer() {
+    // closeIdleConnections: keep-alive connections close at once, so that stopping the server
+    // never waits for an idle one (tests); false keeps them open (benchmarks).
+    explicit LoopbackServer(bool closeIdleConnections = true) {
         server_.Get("/kelvorant/CRC16",
                     [this](const httplib::Request &req, httplib::Response &res) {
                         record(req);
@@ -78,8 +80,8 @@ public:
                 res.set_content(std::string(size, 'x'), "text/plain");
             }
         });
-        // Idle connections close at once, so that stopping never waits for one.
-        server_.set_keep_alive_timeout(0);
+        if (closeIdleConnections)
+            server_.set_keep_alive_timeout(0);
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         while (!server_.is_running())

@@ -1,0 +1,87 @@
+// Sequential GET round trips against an in-process loopback server: first with
+// QNetworkAccessManager on the main thread (the baseline), then through HTTPSessionManager with a
+// fresh manager per request (as the app issues them) and with one shared manager. Prints the
+// rates and their ratio to the baseline.
+
+#include "net/http/HTTPSessionManager.h"
+#include "platform/url_session/LoopbackServer.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
+#include <cstdio>
+
+using namespace splitac;
+
+namespace {
+
+void waitUntil(const bool &flag) {
+    while (!flag)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+double direct(const QString &url, int count) {
+    QNetworkAccessManager manager;
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < count; ++i) {
+        bool finished = false;
+        QNetworkReply *reply = manager.get(QNetworkRequest(QUrl(url)));
+        QObject::connect(reply, &QNetworkReply::finished, reply, [&finished, reply] {
+            if (reply->readAll() != "C5CD")
+                std::fprintf(stderr, "unexpected body\n");
+            finished = true;
+            reply->deleteLater();
+        });
+        waitUntil(finished);
+    }
+    return count / (timer.nsecsElapsed() / 1e9);
+}
+
+double throughManager(const QString &url, int count, bool freshManagerEach) {
+    std::shared_ptr<net::HTTPSessionManager> shared = net::HTTPSessionManager::manager();
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < count; ++i) {
+        bool finished = false;
+        auto manager = freshManagerEach ? net::HTTPSessionManager::manager() : shared;
+        manager->GET(
+            url, {}, nullptr,
+            [&finished](const auto &, const QByteArray &body) {
+                if (body != "C5CD")
+                    std::fprintf(stderr, "unexpected body\n");
+                finished = true;
+            },
+            [&finished](const auto &, const platform::Error &error) {
+                std::fprintf(stderr, "failed: %s\n", qPrintable(error.localizedDescription()));
+                finished = true;
+            });
+        manager.reset();
+        waitUntil(finished);
+    }
+    return count / (timer.nsecsElapsed() / 1e9);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    const int count = argc > 1 ? std::atoi(argv[1]) : 2000;
+    LoopbackServer server;
+    const QString url = server.url(QStringLiteral("/kelvorant/CRC16?crc=010300000005"));
+
+    throughManager(url, 50, false); // warm-up: network thread, connections
+    direct(url, 50);
+
+    const double baseline = direct(url, count);
+    const double fresh = throughManager(url, count, true);
+    const double shared = throughManager(url, count, false);
+    std::printf("direct QNetworkAccessManager : %8.0f GET/s\n", baseline);
+    std::printf("HTTPSessionManager, fresh    : %8.0f GET/s  ratio %.2f\n", fresh,
+                fresh / baseline);
+    std::printf("HTTPSessionManager, shared   : %8.0f GET/s  ratio %.2f\n", shared,
+                shared / baseline);
+    return 0;
+}
