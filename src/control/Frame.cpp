@@ -1,0 +1,20 @@
+#include "control/Frame.h"
+
+#include "control/HexData.h"
+
+namespace splitac::control {
+
+QString Frame::stationAndOrder(const QString &station, const QString &order) {
+    return station + order;
+}
+
+QString Frame::text(const QString &eui, const QString &stationAndOrder, const QString &checksum) {
+    return Prefix + eui + stationAndOrder + checksum;
+}
+
+std::optional<QByteArray> Frame::data(const QString &eui, const QString &stationAndOrder,
+                                      const QString &checksum) {
+    return change::dataWithHexString(text(eui, stationAndOrder, checksum));
+}
+
+} // namespace splitac::control
