@@ -1,0 +1,145 @@
+#include "gateway/FrameReader.h"
+#include "gateway/ModbusSlave.h"
+
+#include <QTest>
+
+using namespace splitac::tools::gateway;
+using Kind = FrameReader::Event::Kind;
+
+namespace {
+
+QByteArray hex(const char *text) {
+    return QByteArray::fromHex(text);
+}
+
+const UnitAddress kUnitA{hex("0006F000A9730100"), 0x01};
+const UnitAddress kUnitB{hex("0006F000A9730100"), 0x02}; // same EUI, other station
+const UnitAddress kUnitC{hex("AABB"), 0x01};             // a shorter EUI
+const QList<UnitAddress> kUnits{kUnitA, kUnitB, kUnitC};
+
+QByteArray frame(const UnitAddress &unit, const QByteArray &request) {
+    return FrameReader::Prefix + unit.eui + request;
+}
+
+const QByteArray kPoll = hex("01030000000585C9");
+
+} // namespace
+
+class TestFrameReader : public QObject {
+    Q_OBJECT
+private slots:
+    void wholeFrame() {
+        QByteArray buffer = frame(kUnitA, kPoll);
+        const auto event = FrameReader::take(buffer, kUnits);
+        QVERIFY(event);
+        QCOMPARE(event->kind, Kind::Request);
+        QCOMPARE(event->unit, 0);
+        QCOMPARE(event->request, kPoll);
+        QVERIFY(buffer.isEmpty());
+        QVERIFY(!FrameReader::take(buffer, kUnits));
+    }
+
+    void frameArrivingByteByByte() {
+        const QByteArray whole = frame(kUnitA, kPoll);
+        QByteArray buffer;
+        for (qsizetype i = 0; i < whole.size() - 1; ++i) {
+            buffer.append(whole.at(i));
+            QVERIFY2(!FrameReader::take(buffer, kUnits), qPrintable(QString::number(i)));
+        }
+        buffer.append(whole.back());
+        const auto event = FrameReader::take(buffer, kUnits);
+        QVERIFY(event);
+        QCOMPARE(event->kind, Kind::Request);
+    }
+
+    void stationSelectsTheUnit() {
+        const QByteArray request = ModbusSlave::withCrc(hex("020300000005"));
+        QByteArray buffer = frame(kUnitB, request);
+        const auto event = FrameReader::take(buffer, kUnits);
+        QVERIFY(event);
+        QCOMPARE(event->kind, Kind::Request);
+        QCOMPARE(event->unit, 1);
+    }
+
+    void shorterEui() {
+        QByteArray buffer = frame(kUnitC, kPoll);
+        const auto event = FrameReader::take(buffer, kUnits);
+        QVERIFY(event);
+        QCOMPARE(event->unit, 2);
+        QCOMPARE(event->request, kPoll);
+    }
+
+    void badCrcIsTakenWhole() {
+        QByteArray buffer = frame(kUnitA, hex("01030000000585C8")) + frame(kUnitA, kPoll);
+        auto event = FrameReader::take(buffer, kUnits);
+        QVERIFY(event);
+        QCOMPARE(event->kind, Kind::BadCrc);
+        event = FrameReader::take(buffer, kUnits);
+        QVERIFY(event);
+        QCOMPARE(event->kind, Kind::Request);
+    }
+
+    void unknownEuiIsDroppedUpToTheNextFrame() {
+        QByteArray buffer = frame({hex("1122334455667788"), 1}, kPoll) + frame(kUnitA, kPoll);
+        auto event = FrameReader::take(buffer, kUnits);
+        QVERIFY(event);
+        QCOMPARE(event->kind, Kind::UnknownUnit);
+        event = FrameReader::take(buffer, kUnits);
+        QVERIFY(event);
+        QCOMPARE(event->kind, Kind::Request);
+        QCOMPARE(event->unit, 0);
+    }
+
+    void unknownStationIsAnUnknownUnit() {
+        QByteArray buffer = frame(kUnitA, ModbusSlave::withCrc(hex("090300000005")));
+        const auto event = FrameReader::take(buffer, kUnits);
+        QVERIFY(event);
+        QCOMPARE(event->kind, Kind::UnknownUnit);
+        QVERIFY(buffer.isEmpty());
+    }
+
+    void noiseBeforeAFrame() {
+        QByteArray buffer = hex("0102FD11") + frame(kUnitA, kPoll);
+        auto event = FrameReader::take(buffer, kUnits);
+        QVERIFY(event);
+        QCOMPARE(event->kind, Kind::Noise);
+        QCOMPARE(event->droppedBytes, 4);
+        event = FrameReader::take(buffer, kUnits);
+        QVERIFY(event);
+        QCOMPARE(event->kind, Kind::Request);
+    }
+
+    void partialPrefixAfterNoiseIsKept() {
+        QByteArray buffer = hex("0102FD11");
+        auto event = FrameReader::take(buffer, kUnits);
+        QVERIFY(event);
+        QCOMPARE(event->kind, Kind::Noise);
+        QCOMPARE(buffer, hex("FD11"));
+        QVERIFY(!FrameReader::take(buffer, kUnits));
+        buffer += hex("08") + kUnitA.eui + kPoll;
+        event = FrameReader::take(buffer, kUnits);
+        QVERIFY(event);
+        QCOMPARE(event->kind, Kind::Request);
+    }
+
+    void noUnitsKnown() {
+        QByteArray buffer = frame(kUnitA, kPoll);
+        const auto event = FrameReader::take(buffer, {});
+        QVERIFY(event);
+        QCOMPARE(event->kind, Kind::UnknownUnit);
+        QVERIFY(buffer.isEmpty());
+    }
+
+    void floodAfterAPrefixIsDroppedAtOnce() {
+        QByteArray buffer = FrameReader::Prefix + kUnitA.eui.left(3);
+        QVERIFY(!FrameReader::take(buffer, kUnits)); // could still become a frame
+        buffer = FrameReader::Prefix + QByteArray(100000, '\0');
+        const auto event = FrameReader::take(buffer, kUnits);
+        QVERIFY(event);
+        QCOMPARE(event->kind, Kind::UnknownUnit);
+        QVERIFY(buffer.isEmpty());
+    }
+};
+
+QTEST_APPLESS_MAIN(TestFrameReader)
+#include "tst_FrameReader.moc"

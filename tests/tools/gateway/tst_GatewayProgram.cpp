@@ -1,0 +1,104 @@
+// The splitac-gateway program: help, serving, clean stop on SIGTERM and SIGINT, bad options.
+
+#include "GatewayClient.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <csignal>
+
+namespace {
+
+const QString kProgram = QStringLiteral(SPLITAC_GATEWAY_PROGRAM);
+
+// Starts the program on a free loopback port and returns that port (0 on failure).
+quint16 startServing(QProcess &process, const QStringList &extra = {}) {
+    process.start(kProgram,
+                  QStringList{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")} + extra);
+    if (!process.waitForStarted(10000))
+        return 0;
+    static const QRegularExpression listening(
+        QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
+    QByteArray output;
+    while (process.waitForReadyRead(10000)) {
+        output += process.readAllStandardOutput();
+        const QRegularExpressionMatch match = listening.match(QString::fromUtf8(output));
+        if (match.hasMatch())
+            return static_cast<quint16>(match.captured(1).toUInt());
+    }
+    return 0;
+}
+
+} // namespace
+
+class TestGatewayProgram : public QObject {
+    Q_OBJECT
+private slots:
+    void help() {
+        QProcess process;
+        process.start(kProgram, {QStringLiteral("--help")});
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitCode(), 0);
+        const QString text = QString::fromUtf8(process.readAllStandardOutput());
+        for (const char *option :
+             {"--listen", "--unit", "--delay", "--gap", "--silent", "--close-after", "--refuse",
+              "--garbage", "--exception", "--split", "--pair", "--verbose", "127.0.0.1:9094"})
+            QVERIFY2(text.contains(QLatin1String(option)), option);
+    }
+
+    void servesAndStopsOnSignal_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGINT") << SIGINT;
+    }
+
+    void servesAndStopsOnSignal() {
+        QFETCH(int, signal);
+        QProcess process;
+        const quint16 port =
+            startServing(process, {QStringLiteral("--unit"), QStringLiteral("A1B2:07")});
+        QVERIFY(port != 0);
+        {
+            GatewayClient client(port);
+            QVERIFY(client.waitConnected());
+            client.send(QByteArray::fromHex("FD1108A1B2"
+                                            "070300030001"
+                                            "746C"));
+            QCOMPARE(client.read(7).toHex(), QByteArray("070302001ab18f"));
+        }
+        ::kill(static_cast<pid_t>(process.processId()), signal);
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        QVERIFY(process.readAllStandardOutput().contains("stopped"));
+    }
+
+    void refusesBadOptions_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("odd EUI") << QStringList{QStringLiteral("--unit"),
+                                                QStringLiteral("0006F000A973010:01")};
+        QTest::newRow("no station")
+            << QStringList{QStringLiteral("--unit"), QStringLiteral("A1B2")};
+        QTest::newRow("bad listen")
+            << QStringList{QStringLiteral("--listen"), QStringLiteral("nowhere")};
+        QTest::newRow("bad exception code")
+            << QStringList{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
+                           QStringLiteral("--exception"), QStringLiteral("300")};
+        QTest::newRow("negative delay")
+            << QStringList{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
+                           QStringLiteral("--delay"), QStringLiteral("-5")};
+    }
+
+    void refusesBadOptions() {
+        QFETCH(QStringList, arguments);
+        QProcess process;
+        process.start(kProgram, arguments);
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitCode(), 2);
+        QVERIFY(!process.readAllStandardError().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestGatewayProgram)
+#include "tst_GatewayProgram.moc"

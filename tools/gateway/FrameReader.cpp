@@ -1,0 +1,83 @@
+#include "gateway/FrameReader.h"
+
+#include "gateway/ModbusSlave.h"
+
+namespace splitac::tools::gateway {
+
+namespace {
+
+// How many bytes at the end of `buffer` could be the beginning of a prefix still arriving.
+qsizetype partialPrefixTail(const QByteArray &buffer) {
+    const QByteArray &prefix = FrameReader::Prefix;
+    for (qsizetype n = qMin(buffer.size(), prefix.size() - 1); n > 0; --n) {
+        if (buffer.endsWith(prefix.left(n)))
+            return n;
+    }
+    return 0;
+}
+
+// Removes the bytes up to the next prefix after position 0 (or all but a partial prefix at the
+// end) and returns how many were removed.
+qsizetype dropToNextPrefix(QByteArray &buffer) {
+    qsizetype cut = buffer.indexOf(FrameReader::Prefix, 1);
+    if (cut < 0)
+        cut = buffer.size() - partialPrefixTail(buffer);
+    buffer.remove(0, cut);
+    return cut;
+}
+
+} // namespace
+
+std::optional<FrameReader::Event> FrameReader::take(QByteArray &buffer,
+                                                    const QList<UnitAddress> &units) {
+    if (buffer.isEmpty())
+        return std::nullopt;
+
+    if (!buffer.startsWith(Prefix)) {
+        Event noise;
+        noise.kind = Event::Kind::Noise;
+        noise.droppedBytes = dropToNextPrefix(buffer);
+        if (noise.droppedBytes == 0)
+            return std::nullopt; // only the start of a prefix so far
+        return noise;
+    }
+
+    bool waiting = false;
+    for (qsizetype i = 0; i < units.size(); ++i) {
+        const UnitAddress &unit = units.at(i);
+        const qsizetype header = Prefix.size() + unit.eui.size();
+        const qsizetype available = buffer.size() - Prefix.size();
+        const qsizetype compared = qMin(available, unit.eui.size());
+        if (buffer.mid(Prefix.size(), compared) != unit.eui.left(compared))
+            continue;
+        if (buffer.size() <= header) {
+            waiting = true; // the EUI so far matches, the station has not arrived
+            continue;
+        }
+        if (static_cast<quint8>(buffer.at(header)) != unit.station)
+            continue;
+        if (buffer.size() < header + ModbusSlave::RequestLength) {
+            waiting = true;
+            continue;
+        }
+        Event event;
+        event.unit = i;
+        event.request = buffer.mid(header, ModbusSlave::RequestLength);
+        event.kind =
+            ModbusSlave::hasValidCrc(event.request) ? Event::Kind::Request : Event::Kind::BadCrc;
+        event.droppedBytes = header + ModbusSlave::RequestLength;
+        buffer.remove(0, event.droppedBytes);
+        return event;
+    }
+
+    // Only a buffer shorter than a frame of a matching unit waits, so nothing piles up.
+    if (waiting)
+        return std::nullopt;
+
+    Event unknown;
+    unknown.kind = Event::Kind::UnknownUnit;
+    unknown.droppedBytes = dropToNextPrefix(buffer); // at least the prefix itself
+    return unknown;
+}
+
+} // namespace splitac::tools::gateway
