@@ -3,6 +3,7 @@
 // fresh manager per request (as the app issues them) and with one shared manager. Prints the
 // rates and their ratio to the baseline.
 
+#include "checksum/ChecksumService.h"
 #include "net/http/HTTPSessionManager.h"
 #include "platform/url_session/LoopbackServer.h"
 
@@ -68,9 +69,17 @@ double throughManager(const QString &url, int count, bool freshManagerEach) {
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
-    const int count = argc > 1 ? std::atoi(argv[1]) : 2000;
+    const int count = argc > 1 && std::atoi(argv[1]) > 0 ? std::atoi(argv[1]) : 2000;
+    // --checksum-service: against the real checksum service, which keeps connections alive;
+    // otherwise against a test server that closes the connection after every reply.
+    const bool realService =
+        QCoreApplication::arguments().contains(QStringLiteral("--checksum-service"));
     LoopbackServer server;
-    const QString url = server.url(QStringLiteral("/kelvorant/CRC16?crc=010300000005"));
+    splitac::tools::checksum::ChecksumService service;
+    const QString url = realService
+                            ? QStringLiteral("http://127.0.0.1:%1/kelvorant/CRC16?crc=01030000000A")
+                                  .arg(service.start())
+                            : server.url(QStringLiteral("/kelvorant/CRC16?crc=010300000005"));
 
     throughManager(url, 50, false); // warm-up: network thread, connections
     direct(url, 50);
