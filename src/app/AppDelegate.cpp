@@ -16,8 +16,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
     window_ = std::make_unique<platform::ui::Window>();
     window_->setWindowTitle(QStringLiteral("分体空调控制"));
     window_->setStyleSheet(QStringLiteral("splitac--platform--ui--Window { background: white; }"));
-    auto *list = new registry::EquipmentViewController(defaults_);
-    auto *navigation = new TarnNavigationController(list);
+    listScreen_ = new registry::EquipmentViewController(defaults_);
+    auto *navigation = new TarnNavigationController(listScreen_);
     window_->setRootViewController(navigation);
     window_->makeKeyAndVisible();
     return true;

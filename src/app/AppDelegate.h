@@ -10,6 +10,9 @@ class UserDefaults;
 namespace splitac::platform::ui {
 class Window;
 }
+namespace splitac::registry {
+class EquipmentViewController;
+}
 
 namespace splitac::app {
 
@@ -29,10 +32,13 @@ public:
     void applicationWillTerminate() {}
 
     platform::ui::Window *window() const { return window_.get(); }
+    // The root of the navigation stack (after launch).
+    registry::EquipmentViewController *listScreen() const { return listScreen_; }
 
 private:
     platform::UserDefaults &defaults_;
     std::unique_ptr<platform::ui::Window> window_;
+    registry::EquipmentViewController *listScreen_ = nullptr; // owned by the window
 };
 
 } // namespace splitac::app

@@ -22,11 +22,12 @@ LaunchOptions LaunchOptions::parse(const QStringList &arguments) {
 
     LaunchOptions options;
     if (!parser.parse(arguments)) {
-        options.error = parser.errorText();
+        options.error = parser.errorText() + QStringLiteral("\nTry 'splitac --help'.");
         return options;
     }
     if (parser.isSet(QStringLiteral("help"))) {
-        options.error = parser.helpText();
+        options.help = parser.helpText().replace(QStringLiteral("<executable_name>"),
+                                                 QStringLiteral("splitac"));
         return options;
     }
     options.demo = parser.isSet(demo);

@@ -12,6 +12,7 @@ struct LaunchOptions {
     bool demo = false;      // in-process simulated units, a separate config folder
     QString configDir;      // where the device list lives; empty = the user's config folder
     QString screenshotPath; // save a picture of the window there and quit
+    QString help;           // set when --help was asked for: print it and stop
     QString error;          // set when the command line could not be understood
 
     static LaunchOptions parse(const QStringList &arguments);

@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "app/DemoEnvironment.h"
 #include "app/LaunchOptions.h"
 #include "platform/ConsoleLog.h"
 #include "platform/UserDefaults.h"
@@ -15,16 +16,24 @@
 using namespace splitac;
 
 int main(int argc, char *argv[]) {
+    // The command line is read before the window system is touched, so --help works anywhere.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const app::LaunchOptions options = app::LaunchOptions::parse(arguments);
+    if (!options.help.isEmpty()) {
+        std::fputs(qPrintable(options.help), stdout);
+        return 0;
+    }
+    if (!options.error.isEmpty()) {
+        std::fputs(qPrintable(options.error + QLatin1Char('\n')), stderr);
+        return 2;
+    }
+
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("splitac"));
     QApplication::setApplicationDisplayName(QStringLiteral("分体空调控制"));
     platform::ConsoleLog::install();
-
-    const app::LaunchOptions options = app::LaunchOptions::parse(QApplication::arguments());
-    if (!options.error.isEmpty()) {
-        std::fputs(qPrintable(options.error + QLatin1Char('\n')), stderr);
-        return options.error.contains(QStringLiteral("--help")) ? 0 : 2;
-    }
 
     // A demo keeps its list apart from the user's own: in the folder given, else a fresh one.
     std::unique_ptr<QTemporaryDir> demoConfig;
@@ -38,8 +47,23 @@ int main(int argc, char *argv[]) {
                             : QDir(configDir).absoluteFilePath(QStringLiteral("defaults.json"));
     platform::UserDefaults defaults(defaultsPath);
 
+    // The demo's gateway and checksum service run in this process, on loopback only.
+    std::unique_ptr<app::DemoEnvironment> demo;
+    if (options.demo) {
+        demo = std::make_unique<app::DemoEnvironment>();
+        if (const platform::Error error = demo->start()) {
+            std::fprintf(stderr, "demo: %s\n", qPrintable(error.localizedDescription()));
+            return 1;
+        }
+        platform::ConsoleLog::log(QStringLiteral("演示: 模拟网关 127.0.0.1:%1, 校验服务 %2")
+                                      .arg(demo->gatewayPort())
+                                      .arg(demo->checksumServiceUrl()));
+    }
+
     app::AppDelegate delegate(defaults);
     delegate.applicationDidFinishLaunching();
+    if (demo)
+        demo->placeDemoDevice(*delegate.listScreen());
 
     if (!options.screenshotPath.isEmpty()) {
         QTimer::singleShot(800, &application, [&] {

@@ -1,0 +1,63 @@
+#include "app/DemoEnvironment.h"
+
+#include "checksum/ChecksumService.h"
+#include "gateway/SimulatedGateway.h"
+#include "registry/EquipmentViewController.h"
+
+namespace splitac::app {
+
+namespace {
+const QString DemoEUI = QStringLiteral("0006F000A9730100");
+const QString DemoStation = QStringLiteral("01");
+} // namespace
+
+const QString DemoEnvironment::DemoDeviceName = QStringLiteral("演示空调");
+
+DemoEnvironment::DemoEnvironment()
+    : gateway_(std::make_unique<tools::gateway::SimulatedGateway>())
+    , checksum_(std::make_unique<tools::checksum::ChecksumService>()) {}
+
+DemoEnvironment::~DemoEnvironment() = default;
+
+platform::Error DemoEnvironment::start() {
+    platform::Error error;
+    if (gateway_->start(QHostAddress(QHostAddress::LocalHost), 0, &error) == 0)
+        return error;
+    gateway_->addUnit(*tools::gateway::UnitAddress::fromText(DemoEUI, DemoStation));
+    if (checksum_->start(QStringLiteral("127.0.0.1"), 0, &error) == 0)
+        return error;
+    return {};
+}
+
+quint16 DemoEnvironment::gatewayPort() const {
+    return gateway_->port();
+}
+
+QString DemoEnvironment::checksumServiceUrl() const {
+    return QStringLiteral("http://127.0.0.1:%1").arg(checksum_->port());
+}
+
+std::shared_ptr<registry::Device> DemoEnvironment::demoDevice() const {
+    auto device = std::make_shared<registry::Device>();
+    device->setDeviceName(DemoDeviceName);
+    device->setIp(QStringLiteral("127.0.0.1"));
+    device->setPort(gatewayPort());
+    device->setStation(DemoStation);
+    device->setEUI(DemoEUI);
+    return device;
+}
+
+void DemoEnvironment::placeDemoDevice(registry::EquipmentViewController &list) const {
+    const registry::DeviceList &devices = list.Devices();
+    for (qsizetype i = 0; i < devices.size(); ++i) {
+        if (devices[i]->deviceName() == DemoDeviceName) {
+            if (devices[i]->port() != gatewayPort() ||
+                devices[i]->ip() != QStringLiteral("127.0.0.1"))
+                list.updateDevices(demoDevice(), i);
+            return;
+        }
+    }
+    list.addDeviceWithUserObj(demoDevice());
+}
+
+} // namespace splitac::app

@@ -1,0 +1,48 @@
+#include "app/DemoEnvironment.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+#include "registry/EquipmentViewController.h"
+
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace splitac;
+
+class TestDemoEnvironment : public QObject {
+    Q_OBJECT
+private slots:
+    void demoUnitPointsAtTheLoopbackGatewayAndIsPlacedOnce() {
+        QTemporaryDir dir;
+        platform::UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+        platform::ui::Window window;
+        auto *list = new registry::EquipmentViewController(defaults);
+        window.setRootViewController(new platform::ui::NavigationController(list));
+
+        {
+            app::DemoEnvironment demo;
+            QVERIFY(!demo.start());
+            QVERIFY(demo.gatewayPort() != 0);
+            QVERIFY(demo.checksumServiceUrl().startsWith(QStringLiteral("http://127.0.0.1:")));
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress::LocalHost, demo.gatewayPort());
+            QVERIFY(probe.waitForConnected(5000));
+            demo.placeDemoDevice(*list);
+            demo.placeDemoDevice(*list);
+            QCOMPARE(list->Devices().size(), 2); // the seed and one demo unit
+            QCOMPARE(list->Devices().last()->ip(), QStringLiteral("127.0.0.1"));
+            QCOMPARE(list->Devices().last()->port(), qint64(demo.gatewayPort()));
+        }
+        // The next demo run gets new ports; the same row follows them.
+        app::DemoEnvironment next;
+        QVERIFY(!next.start());
+        next.placeDemoDevice(*list);
+        QCOMPARE(list->Devices().size(), 2);
+        QCOMPARE(list->Devices().last()->port(), qint64(next.gatewayPort()));
+        QCOMPARE(list->Devices().last()->deviceName(), app::DemoEnvironment::DemoDeviceName);
+    }
+};
+
+QTEST_MAIN(TestDemoEnvironment)
+#include "tst_DemoEnvironment.moc"
