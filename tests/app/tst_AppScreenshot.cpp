@@ -1,10 +1,14 @@
 #include "app/AppDelegate.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/Window.h"
+#include "registry/DeviceTableViewCell.h"
+#include "registry/EquipmentViewController.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -35,6 +39,20 @@ private slots:
         QVERIFY2(bar.blue() > 180 && bar.red() < 120, qPrintable(bar.name()));
         QCOMPARE(shot.pixelColor(5, 400), QColor(234, 234, 234));
         QCOMPARE(shot.pixelColor(200, 44 + 6 + 6 + 4), QColor(Qt::white));
+
+        // The delete confirmation slides up from the bottom over a dimmed screen.
+        auto *row = static_cast<registry::DeviceTableViewCell *>(
+            delegate.listScreen()->tableView()->cellAt(0));
+        row->delectBtn()->click();
+        auto *sheet = qobject_cast<platform::ui::AlertController *>(
+            delegate.listScreen()->presentedViewController());
+        QVERIFY(sheet);
+        QCoreApplication::processEvents();
+        const QImage withSheet = delegate.window()->grab().toImage();
+        QVERIFY(withSheet.save(QDir(QCoreApplication::applicationDirPath())
+                                   .filePath(QStringLiteral("delete-sheet.png"))));
+        QVERIFY(withSheet.pixelColor(5, 400).lightness() < 234);     // dimmed
+        QCOMPARE(withSheet.pixelColor(187, 650), QColor(Qt::white)); // the sheet's panel
     }
 };
 
