@@ -1,13 +1,11 @@
 // splitac-checksumd: the checksum web service as a program.
 
 #include "checksum/ChecksumService.h"
+#include "program/ToolProgram.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QTextStream>
-
-#include <csignal>
-#include <pthread.h>
 
 using splitac::tools::checksum::ChecksumService;
 
@@ -23,12 +21,8 @@ int fail(const QString &message) {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    // Block SIGINT and SIGTERM before any thread starts; the main thread takes them with sigwait().
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // Before any thread starts; the main thread takes the signals in the end.
+    const splitac::tools::StopSignals stopSignals;
 
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("splitac-checksumd"));
@@ -51,14 +45,9 @@ int main(int argc, char *argv[]) {
     });
     parser.process(app);
 
-    const QString listen = parser.value(QStringLiteral("listen"));
-    const qsizetype colon = listen.lastIndexOf(u':');
-    bool portOk = false;
-    const uint port = colon > 0 ? listen.mid(colon + 1).toUInt(&portOk) : 0;
-    QString host = colon > 0 ? listen.left(colon) : QString();
-    if (host.startsWith(u'[') && host.endsWith(u']'))
-        host = host.mid(1, host.size() - 2);
-    if (!portOk || port > 65535 || host.isEmpty())
+    const auto listen =
+        splitac::tools::ListenAddress::parse(parser.value(QStringLiteral("listen")));
+    if (!listen)
         return fail(QStringLiteral("--listen wants host:port, e.g. %1").arg(kDefaultListen));
     bool threadsOk = false;
     const int threads = parser.value(QStringLiteral("threads")).toInt(&threadsOk);
@@ -69,14 +58,13 @@ int main(int argc, char *argv[]) {
     options.threads = threads;
     ChecksumService service(options);
     splitac::platform::Error error;
-    const quint16 bound = service.start(host, static_cast<quint16>(port), &error);
+    const quint16 bound = service.start(listen->host, listen->port, &error);
     if (bound == 0)
         return fail(error.localizedDescription());
 
     QTextStream out(stdout);
-    out << "splitac-checksumd listening on " << host << ':' << bound << Qt::endl;
-    int signal = 0;
-    sigwait(&stopSignals, &signal);
+    out << "splitac-checksumd listening on " << listen->host << ':' << bound << Qt::endl;
+    stopSignals.wait();
     service.stop();
     out << "splitac-checksumd stopped" << Qt::endl;
     return 0;

@@ -1,13 +1,12 @@
 // splitac-gateway: the simulated unit gateway as a program, for demos and manual tests.
 
 #include "gateway/SimulatedGateway.h"
+#include "program/ToolProgram.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QTextStream>
 
-#include <csignal>
-#include <pthread.h>
 #include <thread>
 
 using namespace splitac::tools::gateway;
@@ -22,21 +21,6 @@ QTextStream &err() {
     return stream;
 }
 
-bool parseListen(const QString &text, QHostAddress *address, quint16 *port) {
-    const qsizetype colon = text.lastIndexOf(u':');
-    if (colon <= 0)
-        return false;
-    QString host = text.left(colon);
-    if (host.startsWith(u'[') && host.endsWith(u']'))
-        host = host.mid(1, host.size() - 2);
-    bool ok = false;
-    const uint value = text.mid(colon + 1).toUInt(&ok);
-    if (!ok || value > 65535 || !address->setAddress(host))
-        return false;
-    *port = static_cast<quint16>(value);
-    return true;
-}
-
 int fail(const QString &message) {
     err() << "splitac-gateway: " << message << Qt::endl;
     return 2;
@@ -47,11 +31,7 @@ int fail(const QString &message) {
 int main(int argc, char *argv[]) {
     // SIGINT and SIGTERM are taken by one thread with sigwait(); every other thread, the gateway's
     // included, inherits this mask and never sees them.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    const splitac::tools::StopSignals stopSignals;
 
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("splitac-gateway"));
@@ -93,9 +73,10 @@ int main(int argc, char *argv[]) {
     });
     parser.process(app);
 
+    const auto listen =
+        splitac::tools::ListenAddress::parse(parser.value(QStringLiteral("listen")));
     QHostAddress address;
-    quint16 port = 0;
-    if (!parseListen(parser.value(QStringLiteral("listen")), &address, &port))
+    if (!listen || !address.setAddress(listen->host))
         return fail(QStringLiteral("--listen wants host:port, e.g. %1").arg(kDefaultListen));
 
     SimulatedGateway gateway;
@@ -146,7 +127,7 @@ int main(int argc, char *argv[]) {
     gateway.setVerbose(parser.isSet(QStringLiteral("verbose")));
 
     splitac::platform::Error error;
-    const quint16 bound = gateway.start(address, port, &error);
+    const quint16 bound = gateway.start(address, listen->port, &error);
     if (bound == 0)
         return fail(error.localizedDescription());
 
@@ -158,8 +139,7 @@ int main(int argc, char *argv[]) {
             << Qt::endl;
 
     std::thread signalWaiter([&stopSignals, &app] {
-        int signal = 0;
-        sigwait(&stopSignals, &signal);
+        stopSignals.wait();
         QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
     });
     const int status = QCoreApplication::exec();
