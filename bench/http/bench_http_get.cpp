@@ -14,6 +14,8 @@
 
 #include <cstdio>
 
+#include <unistd.h>
+
 using namespace splitac;
 
 namespace {
@@ -65,6 +67,18 @@ double throughManager(const QString &url, int count, bool freshManagerEach) {
     return count / (timer.nsecsElapsed() / 1e9);
 }
 
+// Resident memory of this process in KiB (Linux).
+long residentKiB() {
+    long pages = 0;
+    long resident = 0;
+    if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -85,12 +99,18 @@ int main(int argc, char **argv) {
     direct(url, 50);
 
     const double baseline = direct(url, count);
+    // Memory before and after the fresh-manager run: each GET makes and drops one manager.
+    throughManager(url, 1000, true);
+    const long residentBefore = residentKiB();
     const double fresh = throughManager(url, count, true);
+    const long residentAfter = residentKiB();
     const double shared = throughManager(url, count, false);
     std::printf("direct QNetworkAccessManager : %8.0f GET/s\n", baseline);
     std::printf("HTTPSessionManager, fresh    : %8.0f GET/s  ratio %.2f\n", fresh,
                 fresh / baseline);
     std::printf("HTTPSessionManager, shared   : %8.0f GET/s  ratio %.2f\n", shared,
                 shared / baseline);
+    std::printf("resident memory around %d fresh managers: %ld KiB -> %ld KiB (%+ld KiB)\n", count,
+                residentBefore, residentAfter, residentAfter - residentBefore);
     return 0;
 }
