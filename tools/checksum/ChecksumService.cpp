@@ -68,7 +68,14 @@ quint16 ChecksumService::start(const QString &host, quint16 port, platform::Erro
             value = request.get_param_value("crc");
         const ChecksumAnswer answer = answerCrcQuery(value);
         response.status = answer.status;
-        response.set_content(answer.body, ChecksumAnswer::ContentType);
+        // A sized content provider goes out as it is: a plain body would be brotli- or
+        // gzip-compressed for every client that accepts it, which for a four-byte answer costs
+        // far more time than it saves.
+        response.set_content_provider(
+            answer.body.size(), ChecksumAnswer::ContentType,
+            [body = answer.body](size_t offset, size_t length, httplib::DataSink &sink) {
+                return sink.write(body.data() + offset, length);
+            });
     });
     server.set_error_handler(
         httplib::Server::Handler([](const httplib::Request &, httplib::Response &response) {

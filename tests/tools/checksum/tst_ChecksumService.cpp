@@ -101,6 +101,14 @@ private slots:
         QCOMPARE(result->status, 200);
         QCOMPARE(result->get_header_value("Content-Type"), std::string("text/plain"));
         QCOMPARE(QByteArray::fromStdString(result->body), body);
+
+        // Clients that accept compression (Qt's does) still get the four digits as they are.
+        client.set_decompress(false);
+        const auto plain = client.Get("/kelvorant/CRC16?crc=" + value.toStdString(),
+                                      {{"Accept-Encoding", "br, gzip, deflate"}});
+        QVERIFY(plain);
+        QVERIFY(!plain->has_header("Content-Encoding"));
+        QCOMPARE(QByteArray::fromStdString(plain->body), body);
     }
 
     void badValuesGet400_data() {
