@@ -1,5 +1,7 @@
 // The splitac-checksumd program: help, serving, clean stop on SIGTERM and SIGINT, bad options.
 
+#include "support/ServingProgram.h"
+
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -11,22 +13,6 @@
 namespace {
 
 const QString kProgram = QStringLiteral(SPLITAC_CHECKSUMD_PROGRAM);
-
-quint16 startServing(QProcess &process) {
-    process.start(kProgram, {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")});
-    if (!process.waitForStarted(10000))
-        return 0;
-    static const QRegularExpression listening(
-        QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
-    QByteArray output;
-    while (process.waitForReadyRead(10000)) {
-        output += process.readAllStandardOutput();
-        const QRegularExpressionMatch match = listening.match(QString::fromUtf8(output));
-        if (match.hasMatch())
-            return static_cast<quint16>(match.captured(1).toUInt());
-    }
-    return 0;
-}
 
 } // namespace
 
@@ -52,7 +38,7 @@ private slots:
     void servesAndStopsOnSignal() {
         QFETCH(int, signal);
         QProcess process;
-        const quint16 port = startServing(process);
+        const quint16 port = splitac::testing::startServing(process, kProgram);
         QVERIFY(port != 0);
         {
             httplib::Client client("127.0.0.1", port);

@@ -2,6 +2,8 @@
 
 #include "GatewayClient.h"
 
+#include "support/ServingProgram.h"
+
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -11,24 +13,6 @@
 namespace {
 
 const QString kProgram = QStringLiteral(SPLITAC_GATEWAY_PROGRAM);
-
-// Starts the program on a free loopback port and returns that port (0 on failure).
-quint16 startServing(QProcess &process, const QStringList &extra = {}) {
-    process.start(kProgram,
-                  QStringList{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")} + extra);
-    if (!process.waitForStarted(10000))
-        return 0;
-    static const QRegularExpression listening(
-        QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
-    QByteArray output;
-    while (process.waitForReadyRead(10000)) {
-        output += process.readAllStandardOutput();
-        const QRegularExpressionMatch match = listening.match(QString::fromUtf8(output));
-        if (match.hasMatch())
-            return static_cast<quint16>(match.captured(1).toUInt());
-    }
-    return 0;
-}
 
 } // namespace
 
@@ -56,8 +40,8 @@ private slots:
     void servesAndStopsOnSignal() {
         QFETCH(int, signal);
         QProcess process;
-        const quint16 port =
-            startServing(process, {QStringLiteral("--unit"), QStringLiteral("A1B2:07")});
+        const quint16 port = splitac::testing::startServing(
+            process, kProgram, {QStringLiteral("--unit"), QStringLiteral("A1B2:07")});
         QVERIFY(port != 0);
         {
             GatewayClient client(port);
