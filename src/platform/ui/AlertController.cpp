@@ -71,7 +71,7 @@ void AlertController::viewDidLoad() {
         button->setCursor(Qt::PointingHandCursor);
         connect(button, &QPushButton::clicked, this, [this, action] { tapAction(action); });
         inner->addWidget(button);
-        buttons_.append(button);
+        buttons_.insert(action, button);
     }
     if (style_ == AlertControllerStyle::Alert) {
         outer->setContentsMargins(40, 0, 40, 0);
@@ -86,11 +86,7 @@ void AlertController::viewDidLoad() {
 }
 
 QPushButton *AlertController::buttonForAction(AlertAction *action) const {
-    for (QPushButton *button : buttons_) {
-        if (button->text() == action->title())
-            return button;
-    }
-    return nullptr;
+    return buttons_.value(action, nullptr);
 }
 
 void AlertController::tapAction(AlertAction *action) {

@@ -3,6 +3,7 @@
 #include "platform/ui/AlertAction.h"
 #include "platform/ui/ViewController.h"
 
+#include <QHash>
 #include <QList>
 
 class QPushButton;
@@ -49,7 +50,7 @@ private:
     QString message_;
     AlertControllerStyle style_;
     QList<AlertAction *> actions_;
-    QList<QPushButton *> buttons_;
+    QHash<AlertAction *, QPushButton *> buttons_;
     QPointer<QWidget> sourceView_;
     bool handled_ = false;
 };
