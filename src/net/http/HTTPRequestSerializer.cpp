@@ -45,6 +45,24 @@ double screenScale() {
     return 1.0;
 }
 
+// The system's name and version, read once: QSysInfo reads them from a file on every call, and
+// every new manager needs them for its User-Agent.
+struct SystemDescription {
+    QString productType = QSysInfo::productType();
+    QString productVersion = QSysInfo::productVersion();
+};
+
+const SystemDescription &systemDescription() {
+    static const SystemDescription description;
+    return description;
+}
+
+const QSet<QString> &defaultMethodsInURI() {
+    static const QSet<QString> methods{QStringLiteral("GET"), QStringLiteral("HEAD"),
+                                       QStringLiteral("DELETE")};
+    return methods;
+}
+
 } // namespace
 
 std::shared_ptr<HTTPRequestSerializer> HTTPRequestSerializer::serializer() {
@@ -52,7 +70,7 @@ std::shared_ptr<HTTPRequestSerializer> HTTPRequestSerializer::serializer() {
 }
 
 HTTPRequestSerializer::HTTPRequestSerializer()
-    : methodsInURI_{QStringLiteral("GET"), QStringLiteral("HEAD"), QStringLiteral("DELETE")} {
+    : methodsInURI_(defaultMethodsInURI()) {
     headers_.insert(QStringLiteral("Accept-Language"),
                     acceptLanguageHeader(QLocale().uiLanguages()));
 
@@ -63,8 +81,8 @@ HTTPRequestSerializer::HTTPRequestSerializer()
     if (version.isEmpty())
         version = QStringLiteral("1.0");
     headers_.insert(QStringLiteral("User-Agent"),
-                    userAgentHeader(name, version, QSysInfo::productType(),
-                                    QSysInfo::productVersion(), screenScale()));
+                    userAgentHeader(name, version, systemDescription().productType,
+                                    systemDescription().productVersion, screenScale()));
 }
 
 HTTPRequestSerializer::~HTTPRequestSerializer() = default;

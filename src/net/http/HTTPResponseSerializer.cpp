@@ -30,10 +30,14 @@ std::shared_ptr<HTTPResponseSerializer> HTTPResponseSerializer::serializer() {
 }
 
 HTTPResponseSerializer::HTTPResponseSerializer() {
-    QSet<int> codes;
-    for (int code = 200; code < 300; ++code)
-        codes.insert(code);
-    statusCodes_ = codes;
+    // Built once and shared: every manager makes a serializer.
+    static const QSet<int> successCodes = [] {
+        QSet<int> codes;
+        for (int code = 200; code < 300; ++code)
+            codes.insert(code);
+        return codes;
+    }();
+    statusCodes_ = successCodes;
 }
 
 HTTPResponseSerializer::~HTTPResponseSerializer() = default;

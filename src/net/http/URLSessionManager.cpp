@@ -2,6 +2,7 @@
 
 #include "net/http/Notification.h"
 #include "net/http/NotificationCenter.h"
+#include "platform/url_session/NetworkThread.h"
 
 namespace splitac::net {
 
@@ -25,8 +26,10 @@ URLSessionManager::create(const std::optional<URLSessionConfiguration> &configur
 
 URLSessionManager::URLSessionManager(const std::optional<URLSessionConfiguration> &configuration)
     : configuration_(configuration.value_or(URLSessionConfiguration::defaultSessionConfiguration()))
-    , operationQueue_(dispatch::DispatchQueue::serial(QStringLiteral("URLSessionManager delegate")))
-    , responseSerializer_(HTTPResponseSerializer::serializer()) {}
+    , operationQueue_(
+          url_session::NetworkThread::serialQueue(QStringLiteral("URLSessionManager delegate")))
+    , responseSerializer_(HTTPResponseSerializer::serializer())
+    , taskDescription_(QString::asprintf("%p", static_cast<const void *>(this))) {}
 
 URLSessionManager::~URLSessionManager() {
     // Tasks never started cannot call back any more; finish the session quietly.
@@ -72,7 +75,7 @@ void URLSessionManager::setCompletionGroup(const std::optional<dispatch::Dispatc
 }
 
 QString URLSessionManager::taskDescriptionForSessionTasks() const {
-    return QString::asprintf("%p", static_cast<const void *>(this));
+    return taskDescription_;
 }
 
 NotificationCenter *URLSessionManager::notificationCenter() const {

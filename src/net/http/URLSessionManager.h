@@ -152,6 +152,8 @@ private:
     DataTaskDidReceiveDataBlock dataTaskDidReceiveData_;
 
     std::atomic<qint64> maximumBodyLength_{DefaultMaximumResponseBodyLength};
+    // Marks this manager's tasks; made once, as it is checked on every task announcement.
+    const QString taskDescription_;
 };
 
 } // namespace splitac::net

@@ -18,6 +18,7 @@ enum class Kind { Main, Global, Serial };
 struct DispatchQueue::State {
     Kind kind;
     QString label;
+    Executor executor; // serial queues only; none means the global pool
     QMutex mutex;
     std::deque<Job> jobs;
     bool draining = false;
@@ -48,6 +49,35 @@ void drain(const std::shared_ptr<DispatchQueue::State> &state) {
     }
 }
 
+// Drains a serial queue once. Destroyed without having run (its executor dropped it), it drops
+// the waiting jobs too and lets the next job start a new drain, so the queue never stalls.
+class DrainTicket final {
+public:
+    explicit DrainTicket(std::shared_ptr<DispatchQueue::State> state)
+        : state_(std::move(state)) {}
+    ~DrainTicket() {
+        if (ran_)
+            return;
+        std::deque<DispatchQueue::Job> dropped;
+        {
+            QMutexLocker locker(&state_->mutex);
+            dropped.swap(state_->jobs);
+            state_->draining = false;
+        }
+        // The dropped jobs are destroyed here, outside the lock: their captures may add jobs.
+    }
+    Q_DISABLE_COPY_MOVE(DrainTicket)
+
+    void run() {
+        ran_ = true;
+        drain(state_);
+    }
+
+private:
+    std::shared_ptr<DispatchQueue::State> state_;
+    bool ran_ = false;
+};
+
 } // namespace
 
 DispatchQueue::DispatchQueue(std::shared_ptr<State> state)
@@ -65,6 +95,10 @@ DispatchQueue DispatchQueue::global() {
 
 DispatchQueue DispatchQueue::serial(const QString &label) {
     return DispatchQueue(std::make_shared<State>(Kind::Serial, label));
+}
+
+DispatchQueue DispatchQueue::serial(const QString &label, Executor executor) {
+    return DispatchQueue(std::make_shared<State>(Kind::Serial, label, std::move(executor)));
 }
 
 void DispatchQueue::async(Job job) const {
@@ -85,7 +119,12 @@ void DispatchQueue::async(Job job) const {
                 return;
             state_->draining = true;
         }
-        QThreadPool::globalInstance()->start([state = state_] { drain(state); });
+        if (!state_->executor) {
+            QThreadPool::globalInstance()->start([state = state_] { drain(state); });
+            return;
+        }
+        auto ticket = std::make_shared<DrainTicket>(state_);
+        state_->executor([ticket] { ticket->run(); });
         return;
     }
     }

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QMutex>
 #include <QThread>
+#include <QThreadPool>
 
 #include <memory>
 
@@ -85,6 +86,17 @@ void NetworkThread::post(Job job) {
             job(*current->manager);
         },
         Qt::QueuedConnection);
+}
+
+dispatch::DispatchQueue NetworkThread::serialQueue(const QString &label) {
+    return dispatch::DispatchQueue::serial(label, [](dispatch::DispatchQueue::Job job) {
+        Instance *current = ensureInstance();
+        if (!current) {
+            QThreadPool::globalInstance()->start(std::move(job));
+            return;
+        }
+        QMetaObject::invokeMethod(current->context.get(), std::move(job), Qt::QueuedConnection);
+    });
 }
 
 } // namespace splitac::url_session

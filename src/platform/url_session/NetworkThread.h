@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/dispatch/DispatchQueue.h"
+
 #include <QNetworkAccessManager>
 
 #include <functional>
@@ -16,6 +18,11 @@ public:
     // Runs job on the network thread, after the jobs posted before it. Requires an application
     // object; without one the job is dropped.
     static void post(Job job);
+
+    // A serial queue drained on the network thread. Callbacks the network thread hands to it run
+    // on the same thread, on the next turn of its event loop, without a thread switch per
+    // callback. Without an application object its jobs run on the thread pool instead.
+    static dispatch::DispatchQueue serialQueue(const QString &label);
 };
 
 } // namespace splitac::url_session

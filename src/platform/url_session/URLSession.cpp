@@ -1,5 +1,6 @@
 #include "platform/url_session/URLSession.h"
 
+#include "platform/url_session/NetworkThread.h"
 #include "platform/url_session/URLSessionDelegate.h"
 
 namespace splitac::url_session {
@@ -20,7 +21,7 @@ URLSession::create(const URLSessionConfiguration &configuration,
     return std::make_shared<URLSession>(
         Passkey{}, configuration, delegate,
         delegateQueue ? *delegateQueue
-                      : dispatch::DispatchQueue::serial(QStringLiteral("URLSession delegate")));
+                      : NetworkThread::serialQueue(QStringLiteral("URLSession delegate")));
 }
 
 std::shared_ptr<URLSessionDelegate> URLSession::delegate() const {

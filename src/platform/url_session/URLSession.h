@@ -28,7 +28,8 @@ class URLSessionDelegate;
 // and nothing is kept once every task has completed and the owners are gone.
 class URLSession final : public std::enable_shared_from_this<URLSession> {
 public:
-    // delegateQueue: the queue the callbacks run on; a new serial queue when none is given.
+    // delegateQueue: the queue the callbacks run on; when none is given, a new serial queue
+    // drained on the network thread.
     static std::shared_ptr<URLSession>
     create(const URLSessionConfiguration &configuration,
            const std::shared_ptr<URLSessionDelegate> &delegate = {},

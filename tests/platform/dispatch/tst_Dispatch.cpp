@@ -66,6 +66,73 @@ private slots:
             QCOMPARE(order[i], i);
     }
 
+    void serialQueueWithExecutorRunsOnItsThreadInOrder() {
+        QThread thread;
+        QObject context;
+        context.moveToThread(&thread);
+        thread.start();
+        const DispatchQueue queue =
+            DispatchQueue::serial(QStringLiteral("bound"), [&context](DispatchQueue::Job job) {
+                QMetaObject::invokeMethod(&context, std::move(job), Qt::QueuedConnection);
+            });
+        QVERIFY(queue.isSerial());
+
+        QMutex mutex;
+        QList<int> order;
+        std::atomic<bool> elsewhere{false};
+        std::atomic<bool> current{true};
+        const auto record = [&](int i) {
+            if (QThread::currentThread() != &thread)
+                elsewhere = true;
+            if (!queue.isCurrent())
+                current = false;
+            QMutexLocker locker(&mutex);
+            order.append(i);
+        };
+        for (int i = 0; i < 50; ++i) {
+            queue.async([&, i] {
+                record(i);
+                // A job added from a job of the queue runs after the jobs already waiting.
+                if (i == 0)
+                    queue.async([&] { record(1000); });
+            });
+        }
+        const auto recorded = [&] {
+            QMutexLocker locker(&mutex);
+            return order.size();
+        };
+        QTRY_COMPARE(recorded(), 51);
+        QVERIFY(!elsewhere);
+        QVERIFY(current);
+        for (int i = 0; i < 50; ++i)
+            QCOMPARE(order[i], i);
+        QCOMPARE(order[50], 1000);
+
+        thread.quit();
+        thread.wait();
+    }
+
+    void serialQueueRecoversWhenItsExecutorDropsAJob() {
+        std::atomic<bool> dropping{true};
+        QObject context;
+        const DispatchQueue queue =
+            DispatchQueue::serial(QStringLiteral("dropping"), [&](DispatchQueue::Job job) {
+                if (dropping)
+                    return; // like a thread that has stopped: the job is destroyed unrun
+                QMetaObject::invokeMethod(&context, std::move(job), Qt::QueuedConnection);
+            });
+        auto alive = std::make_shared<int>(0);
+        int ran = 0;
+        queue.async([&ran, alive] { ++ran; });
+        queue.async([&ran, alive] { ++ran; });
+        // Both jobs were dropped with the drain: nothing holds their captures any more.
+        QCOMPARE(alive.use_count(), 1);
+
+        dropping = false;
+        queue.async([&ran] { ++ran; });
+        QTRY_COMPARE(ran, 1);
+    }
+
     void globalQueueRunsJobsSideBySide() {
         QThreadPool::globalInstance()->setMaxThreadCount(
             std::max(2, QThreadPool::globalInstance()->maxThreadCount()));
