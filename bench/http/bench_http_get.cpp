@@ -192,7 +192,7 @@ double median(std::vector<double> values) {
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
-    const int count = argc > 1 && std::atoi(argv[1]) > 0 ? std::atoi(argv[1]) : 2000;
+    const int count = argc > 1 && std::atoi(argv[1]) > 0 ? std::atoi(argv[1]) : 6000;
     // --checksum-service: against the real checksum service, which keeps connections alive;
     // otherwise against a test server that closes the connection after every reply.
     const bool realService = arguments.contains(QStringLiteral("--checksum-service"));
@@ -201,7 +201,7 @@ int main(int argc, char **argv) {
     const qsizetype roundsAt = arguments.indexOf(QStringLiteral("--rounds"));
     const int rounds = roundsAt > 0 && roundsAt + 1 < arguments.size()
                            ? std::max(1, arguments[roundsAt + 1].toInt())
-                           : 7;
+                           : 20;
     const int perRound = std::max(1, count / rounds);
 
     LoopbackServer server;
