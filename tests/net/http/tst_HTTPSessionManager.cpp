@@ -206,6 +206,10 @@ private slots:
         get(*appStyleManager(), server.url(QStringLiteral("/size?n=300000&chunked=1")), large);
         auto outcome = std::make_shared<Outcome>();
         auto manager = appStyleManager();
+        // Unasked, the server compresses text and sends it when complete; uncompressed, the
+        // three chunks it sends 100 ms apart reach the client one by one.
+        manager->requestSerializer()->setValue(QStringLiteral("identity"),
+                                               QStringLiteral("Accept-Encoding"));
         auto pieces = std::make_shared<std::atomic<int>>(0);
         manager->setDataTaskDidReceiveDataBlock(
             [pieces](const auto &, const auto &, const QByteArray &) { ++*pieces; });
@@ -226,7 +230,8 @@ private slots:
         QTRY_VERIFY(done(*outcome));
         QCOMPARE(outcome->successes, 1);
         QCOMPARE(outcome->body, QByteArray("abcdefghi"));
-        QVERIFY(pieces->load() >= 1);
+        // Three as a rule; two if a stalled client read two chunks at once.
+        QVERIFY2(pieces->load() >= 2, qPrintable(QString::number(pieces->load())));
         QCOMPARE(lastProgress->load(), qint64(9));
         QTRY_VERIFY(done(*large));
         QCOMPARE(large->body, QByteArray(300000, 'x'));
