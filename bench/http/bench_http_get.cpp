@@ -218,6 +218,9 @@ int main(int argc, char **argv) {
     std::vector<double> hopsRatios;
     std::vector<double> freshRatios;
     std::vector<double> sharedRatios;
+    // The client's own cost: its rate against the bare thread hops of the same round.
+    std::vector<double> freshToHops;
+    std::vector<double> sharedToHops;
     for (int round = 1; round <= rounds; ++round) {
         const Run baseline = direct(url, perRound);
         const Run hops = threadHopsOnly(url, perRound);
@@ -226,6 +229,8 @@ int main(int argc, char **argv) {
         hopsRatios.push_back(hops.perSecond / baseline.perSecond);
         freshRatios.push_back(fresh.perSecond / baseline.perSecond);
         sharedRatios.push_back(shared.perSecond / baseline.perSecond);
+        freshToHops.push_back(fresh.perSecond / hops.perSecond);
+        sharedToHops.push_back(shared.perSecond / hops.perSecond);
         std::printf("round %d of %d GETs each\n", round, perRound);
         const auto print = [&baseline](const char *name, const Run &run) {
             std::printf("  %-29s: %6.0f GET/s  %5.0f us CPU/GET  %4.1f switches/GET  ratio %.2f\n",
@@ -240,6 +245,9 @@ int main(int argc, char **argv) {
     std::printf("median ratio to direct: fresh manager per GET %.2f, shared manager %.2f "
                 "(goal 0.80); thread hops only %.2f\n",
                 median(freshRatios), median(sharedRatios), median(hopsRatios));
+    std::printf("median ratio to the thread hops only: fresh manager per GET %.2f, shared "
+                "manager %.2f\n",
+                median(freshToHops), median(sharedToHops));
 
     // Memory: each fresh GET makes and drops one manager. The first thousand settle the
     // allocator; the next batch must not add to the resident set beyond noise.
