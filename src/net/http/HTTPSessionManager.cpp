@@ -45,11 +45,8 @@ HTTPSessionManager::Task HTTPSessionManager::GET(const QString &urlString,
                                                  const QVariant &parameters,
                                                  const ProgressBlock &downloadProgress,
                                                  const Success &success, const Failure &failure) {
-    Task task = dataTaskWithHTTPMethod(QStringLiteral("GET"), urlString, parameters, nullptr,
-                                       downloadProgress, success, failure);
-    if (task)
-        task->resume();
-    return task;
+    return startedTask(QStringLiteral("GET"), urlString, parameters, nullptr, downloadProgress,
+                       success, failure);
 }
 
 HTTPSessionManager::Task HTTPSessionManager::GET(const QString &urlString,
@@ -65,50 +62,47 @@ HTTPSessionManager::Task HTTPSessionManager::HEAD(const QString &urlString,
     Success onSuccess;
     if (success)
         onSuccess = [success](const Task &task, const QByteArray &) { success(task); };
-    Task task = dataTaskWithHTTPMethod(QStringLiteral("HEAD"), urlString, parameters, nullptr,
-                                       nullptr, onSuccess, failure);
-    if (task)
-        task->resume();
-    return task;
+    return startedTask(QStringLiteral("HEAD"), urlString, parameters, nullptr, nullptr, onSuccess,
+                       failure);
 }
 
 HTTPSessionManager::Task HTTPSessionManager::POST(const QString &urlString,
                                                   const QVariant &parameters,
                                                   const ProgressBlock &uploadProgress,
                                                   const Success &success, const Failure &failure) {
-    Task task = dataTaskWithHTTPMethod(QStringLiteral("POST"), urlString, parameters,
-                                       uploadProgress, nullptr, success, failure);
-    if (task)
-        task->resume();
-    return task;
+    return startedTask(QStringLiteral("POST"), urlString, parameters, uploadProgress, nullptr,
+                       success, failure);
 }
 
 HTTPSessionManager::Task HTTPSessionManager::PUT(const QString &urlString,
                                                  const QVariant &parameters, const Success &success,
                                                  const Failure &failure) {
-    Task task = dataTaskWithHTTPMethod(QStringLiteral("PUT"), urlString, parameters, nullptr,
-                                       nullptr, success, failure);
-    if (task)
-        task->resume();
-    return task;
+    return startedTask(QStringLiteral("PUT"), urlString, parameters, nullptr, nullptr, success,
+                       failure);
 }
 
 HTTPSessionManager::Task HTTPSessionManager::PATCH(const QString &urlString,
                                                    const QVariant &parameters,
                                                    const Success &success, const Failure &failure) {
-    Task task = dataTaskWithHTTPMethod(QStringLiteral("PATCH"), urlString, parameters, nullptr,
-                                       nullptr, success, failure);
-    if (task)
-        task->resume();
-    return task;
+    return startedTask(QStringLiteral("PATCH"), urlString, parameters, nullptr, nullptr, success,
+                       failure);
 }
 
 HTTPSessionManager::Task HTTPSessionManager::DELETE(const QString &urlString,
                                                     const QVariant &parameters,
                                                     const Success &success,
                                                     const Failure &failure) {
-    Task task = dataTaskWithHTTPMethod(QStringLiteral("DELETE"), urlString, parameters, nullptr,
-                                       nullptr, success, failure);
+    return startedTask(QStringLiteral("DELETE"), urlString, parameters, nullptr, nullptr, success,
+                       failure);
+}
+
+HTTPSessionManager::Task
+HTTPSessionManager::startedTask(const QString &method, const QString &urlString,
+                                const QVariant &parameters, const ProgressBlock &uploadProgress,
+                                const ProgressBlock &downloadProgress, const Success &success,
+                                const Failure &failure) {
+    Task task = dataTaskWithHTTPMethod(method, urlString, parameters, uploadProgress,
+                                       downloadProgress, success, failure);
     if (task)
         task->resume();
     return task;

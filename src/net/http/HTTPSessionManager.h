@@ -62,6 +62,10 @@ public:
 
 private:
     friend class URLSessionManager;
+    // dataTaskWithHTTPMethod, then starts the task: what every verb does.
+    Task startedTask(const QString &method, const QString &urlString, const QVariant &parameters,
+                     const ProgressBlock &uploadProgress, const ProgressBlock &downloadProgress,
+                     const Success &success, const Failure &failure);
     HTTPSessionManager(const QUrl &baseURL,
                        const std::optional<URLSessionConfiguration> &configuration);
 
