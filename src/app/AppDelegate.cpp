@@ -1,14 +1,18 @@
 #include "app/AppDelegate.h"
 
 #include "app/TarnNavigationController.h"
+#include "control/ui/ControlDeviceViewController.h"
 #include "platform/ui/Window.h"
+#include "registry/DeviceListModel.h"
 #include "registry/EquipmentViewController.h"
 
 namespace splitac::app {
 
-AppDelegate::AppDelegate(platform::UserDefaults &defaults, QObject *parent)
+AppDelegate::AppDelegate(platform::UserDefaults &defaults, net::ChecksumEndpoint checksumService,
+                         QObject *parent)
     : QObject(parent)
-    , defaults_(defaults) {}
+    , defaults_(defaults)
+    , checksumService_(std::move(checksumService)) {}
 
 AppDelegate::~AppDelegate() = default;
 
@@ -16,7 +20,22 @@ bool AppDelegate::applicationDidFinishLaunching() {
     window_ = std::make_unique<platform::ui::Window>();
     window_->setWindowTitle(QStringLiteral("分体空调控制"));
     window_->setStyleSheet(QStringLiteral("splitac--platform--ui--Window { background: white; }"));
-    listScreen_ = new registry::EquipmentViewController(defaults_);
+    deviceList_ = std::make_unique<registry::DeviceListModel>(defaults_);
+    listScreen_ = new registry::EquipmentViewController(*deviceList_);
+    listScreen_->setChecksumEndpoint(checksumService_);
+    listScreen_->setProbesNetworkOnFirstAppearance(probesNetwork_);
+    listScreen_->setControlPanelFactory(
+        [endpoint = checksumService_](std::shared_ptr<registry::Device> device,
+                                      registry::DeviceList devices, qint64 index,
+                                      registry::EquipmentViewController *delegate) {
+            auto *panel = new control::ControlDeviceViewController;
+            panel->setDevice(std::move(device));
+            panel->setDevices(std::move(devices));
+            panel->setIndex(index);
+            panel->setDelegate(delegate);
+            panel->checksumClient().setEndpoint(endpoint);
+            return panel;
+        });
     auto *navigation = new TarnNavigationController(listScreen_);
     window_->setRootViewController(navigation);
     window_->makeKeyAndVisible();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/http/ChecksumEndpoint.h"
+
 #include <QObject>
 
 #include <memory>
@@ -11,17 +13,24 @@ namespace splitac::platform::ui {
 class Window;
 }
 namespace splitac::registry {
+class DeviceListModel;
 class EquipmentViewController;
-}
+} // namespace splitac::registry
 
 namespace splitac::app {
 
-// Builds the window with the navigation stack whose root is the device list.
+// Loads the device list and builds the window with the navigation stack whose root is the list
+// screen; opening a row pushes that unit's control panel.
 class AppDelegate final : public QObject {
     Q_OBJECT
 public:
-    explicit AppDelegate(platform::UserDefaults &defaults, QObject *parent = nullptr);
+    explicit AppDelegate(platform::UserDefaults &defaults,
+                         net::ChecksumEndpoint checksumService = {}, QObject *parent = nullptr);
     ~AppDelegate() override;
+
+    // Whether the list screen probes the network when it first appears (on unless set before
+    // launch; a screenshot run leaves it off).
+    void setProbesNetwork(bool probe) { probesNetwork_ = probe; }
 
     bool applicationDidFinishLaunching();
     // The list is written through at every change, so nothing is saved at these points.
@@ -34,9 +43,13 @@ public:
     platform::ui::Window *window() const { return window_.get(); }
     // The root of the navigation stack (after launch).
     registry::EquipmentViewController *listScreen() const { return listScreen_; }
+    registry::DeviceListModel *deviceList() const { return deviceList_.get(); }
 
 private:
     platform::UserDefaults &defaults_;
+    net::ChecksumEndpoint checksumService_;
+    bool probesNetwork_ = true;
+    std::unique_ptr<registry::DeviceListModel> deviceList_;
     std::unique_ptr<platform::ui::Window> window_;
     registry::EquipmentViewController *listScreen_ = nullptr; // owned by the window
 };

@@ -18,7 +18,12 @@ LaunchOptions LaunchOptions::parse(const QStringList &arguments) {
                                         QStringLiteral("Save a picture of the window to <file> "
                                                        "and quit."),
                                         QStringLiteral("file"));
-    parser.addOptions({demo, configDir, screenshot});
+    const QCommandLineOption checksumService(
+        QStringLiteral("checksum-service"),
+        QStringLiteral("Ask the checksum web service at <url> (default %1; --demo uses its own).")
+            .arg(net::ChecksumEndpoint::DefaultURL),
+        QStringLiteral("url"));
+    parser.addOptions({demo, configDir, screenshot, checksumService});
 
     LaunchOptions options;
     if (!parser.parse(arguments)) {
@@ -32,7 +37,23 @@ LaunchOptions LaunchOptions::parse(const QStringList &arguments) {
     }
     options.demo = parser.isSet(demo);
     options.configDir = parser.value(configDir);
+    if (parser.isSet(configDir) && options.configDir.isEmpty()) {
+        // An empty folder name would silently fall back to the user's own list.
+        options.error = QStringLiteral("--config-dir needs a folder name.\nTry 'splitac --help'.");
+        return options;
+    }
     options.screenshotPath = parser.value(screenshot);
+    if (parser.isSet(checksumService)) {
+        QString why;
+        const auto endpoint =
+            net::ChecksumEndpoint::fromString(parser.value(checksumService), &why);
+        if (!endpoint) {
+            options.error = why + QStringLiteral("\nTry 'splitac --help'.");
+            return options;
+        }
+        options.checksumService = *endpoint;
+        options.checksumServiceGiven = true;
+    }
     return options;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/http/ChecksumEndpoint.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -12,8 +14,10 @@ struct LaunchOptions {
     bool demo = false;      // in-process simulated units, a separate config folder
     QString configDir;      // where the device list lives; empty = the user's config folder
     QString screenshotPath; // save a picture of the window there and quit
-    QString help;           // set when --help was asked for: print it and stop
-    QString error;          // set when the command line could not be understood
+    net::ChecksumEndpoint checksumService; // where checksums (and the network probe) are asked
+    bool checksumServiceGiven = false;     // --checksum-service was on the command line
+    QString help;                          // set when --help was asked for: print it and stop
+    QString error;                         // set when the command line could not be understood
 
     static LaunchOptions parse(const QStringList &arguments);
 };

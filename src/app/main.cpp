@@ -60,7 +60,14 @@ int main(int argc, char *argv[]) {
                                       .arg(demo->checksumServiceUrl()));
     }
 
-    app::AppDelegate delegate(defaults);
+    // The demo asks its own checksum service unless another one was named.
+    net::ChecksumEndpoint checksumService = options.checksumService;
+    if (demo && !options.checksumServiceGiven)
+        checksumService = *net::ChecksumEndpoint::fromString(demo->checksumServiceUrl());
+
+    app::AppDelegate delegate(defaults, checksumService);
+    // A screenshot run shows the list as it is, without a network alert over it.
+    delegate.setProbesNetwork(options.screenshotPath.isEmpty());
     delegate.applicationDidFinishLaunching();
     if (demo)
         demo->placeDemoDevice(*delegate.listScreen());

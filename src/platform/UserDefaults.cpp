@@ -19,26 +19,78 @@ QString UserDefaults::standardFilePath() {
 UserDefaults::UserDefaults(QString filePath)
     : filePath_(std::move(filePath)) {}
 
+namespace {
+
+// A device list is a handful of levels deep; anything far deeper is not ours, and parsing or
+// copying it recursively could exhaust the stack.
+constexpr int MaximumNestingDepth = 64;
+
+// Whether the JSON text opens more than maxDepth arrays or objects at once. Brackets inside
+// strings do not count; the text need not be valid JSON.
+bool nestsDeeperThan(const QByteArray &text, int maxDepth) {
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxDepth)
+                return true;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 void UserDefaults::loadIfNeeded() {
     if (loaded_)
         return;
     loaded_ = true;
-    QFile file(filePath_);
-    if (!file.exists())
+    const QFileInfo info(filePath_);
+    if (!info.exists() && !info.isSymLink())
         return;
+    // A folder in the file's place is as unusable as a damaged file: move it aside the same way.
+    if (info.isDir()) {
+        setCorruptLoadError();
+        return;
+    }
+    QFile file(filePath_);
     if (!file.open(QIODevice::ReadOnly)) {
-        loadError_ = Error::make(ErrorDomain, ReadFailed,
-                                 QStringLiteral("无法读取保存的数据: %1").arg(file.errorString()));
+        // The file is there but we may not read it: its contents are unknown, so never write
+        // over it.
+        fileProtected_ = true;
+        loadError_ = Error::make(
+            ErrorDomain, ReadFailed,
+            QStringLiteral("无法读取保存的数据: %1 (%2)").arg(file.errorString(), filePath_));
         return;
     }
     const QByteArray bytes = file.readAll();
     file.close();
-    nlohmann::json parsed = nlohmann::json::parse(bytes.constBegin(), bytes.constEnd(), nullptr,
-                                                  /*allow_exceptions=*/false);
-    if (parsed.is_object()) {
-        values_ = std::move(parsed);
-        return;
+    if (!nestsDeeperThan(bytes, MaximumNestingDepth)) {
+        nlohmann::json parsed = nlohmann::json::parse(bytes.constBegin(), bytes.constEnd(), nullptr,
+                                                      /*allow_exceptions=*/false);
+        if (parsed.is_object()) {
+            values_ = std::move(parsed);
+            return;
+        }
     }
+    setCorruptLoadError();
+}
+
+void UserDefaults::setCorruptLoadError() {
     Error moveError;
     const auto aside = moveFileAside(&moveError);
     loadError_ = Error::make(
@@ -72,7 +124,8 @@ Error UserDefaults::synchronize() {
                            QStringLiteral("保存失败: %1 (%2)").arg(why, filePath_));
     };
     if (fileProtected_)
-        return fail(QStringLiteral("the damaged file could not be moved aside"));
+        return fail(QStringLiteral("the stored file could not be read or moved aside, so it is "
+                                   "left untouched"));
     if (!QDir().mkpath(QFileInfo(filePath_).absolutePath()))
         return fail(QStringLiteral("cannot create folder"));
     // A read-only or full folder fails here or at commit(); either way the old file stays whole.
@@ -96,7 +149,8 @@ std::optional<QString> UserDefaults::moveFileAside(Error *error) {
             filePath_ + QStringLiteral(".corrupt-") + stamp + QLatin1Char('-') + QString::number(n);
     values_ = nlohmann::json::object();
     loaded_ = true;
-    if (!QFile::rename(filePath_, target)) {
+    // QDir::rename also moves a folder that sits where the file should be.
+    if (!QDir().rename(filePath_, target)) {
         fileProtected_ = true;
         if (error)
             *error = Error::make(ErrorDomain, WriteFailed,

@@ -30,8 +30,9 @@ public:
     // values stay changed in memory.
     Error synchronize();
 
-    // Set when the file existed but could not be read as a JSON object: the file has been moved
-    // aside (never overwritten) and the store started empty.
+    // Set when the file existed but could not be used. A file that is not a JSON object (or nests
+    // absurdly deep, or is a folder) has been moved aside and the store started empty; a file
+    // that cannot be opened stays where it is and every later synchronize() refuses to write.
     const Error &loadError() const { return loadError_; }
 
     // Moves the current file aside as "<file>.corrupt-<time>" (for a value that a caller could not
@@ -43,12 +44,14 @@ public:
 
 private:
     void loadIfNeeded();
+    void setCorruptLoadError();
 
     QString filePath_;
     bool loaded_ = false;
     nlohmann::json values_ = nlohmann::json::object();
     Error loadError_;
-    // A corrupt file that could not be moved aside must not be overwritten by later writes.
+    // A file that could not be read, or a corrupt one that could not be moved aside, must not be
+    // overwritten by later writes.
     bool fileProtected_ = false;
 };
 

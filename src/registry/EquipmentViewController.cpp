@@ -2,11 +2,14 @@
 
 #include "platform/ConsoleLog.h"
 #include "platform/DeferredCalls.h"
-#include "platform/UserDefaults.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/BarButtonItemExtension.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "registry/AddDeviceByEUIController.h"
+#include "registry/DeviceListModel.h"
 #include "registry/DeviceTableViewCell.h"
+#include "registry/OfflineAlert.h"
 
 #include "ui_EquipmentViewController.h"
 
@@ -31,19 +34,27 @@ QString colorSheet(int r, int g, int b) {
 
 } // namespace
 
-EquipmentViewController::EquipmentViewController(platform::UserDefaults &defaults, QWidget *parent)
+EquipmentViewController::EquipmentViewController(DeviceListModel &model, QWidget *parent)
     : ViewController(parent)
     , ui_(std::make_unique<Ui::EquipmentViewController>())
-    , storage_(defaults) {
+    , model_(model) {
     ui_->setupUi(this);
     tableView()->setDataSource(this);
     tableView()->setDelegate(this);
+    connect(&model_, &DeviceListModel::devicesChanged, this, [this] {
+        if (isViewLoaded())
+            tableView()->reloadData();
+    });
 }
 
 EquipmentViewController::~EquipmentViewController() = default;
 
 platform::ui::TableView *EquipmentViewController::tableView() const {
     return ui_->tableView;
+}
+
+const DeviceList &EquipmentViewController::Devices() const {
+    return model_.devices();
 }
 
 void EquipmentViewController::viewDidLoad() {
@@ -62,30 +73,20 @@ void EquipmentViewController::viewDidLoad() {
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(QStringLiteral("splitac--registry--EquipmentViewController { %1 }")
                       .arg(colorSheet(234, 234, 234)));
-    loadDevices();
     tableView()->reloadData();
+    if (const platform::Error &error = model_.loadError())
+        showNotice(QStringLiteral("提示"), error.localizedDescription());
 }
 
-void EquipmentViewController::loadDevices() {
-    DeviceListStorage::LoadResult result = storage_.load();
-    switch (result.outcome) {
-    case DeviceListStorage::LoadOutcome::FirstRun:
-        devices_.append(makeSeedDevice());
-        writeDevices();
-        break;
-    case DeviceListStorage::LoadOutcome::Loaded:
-        devices_.append(result.devices);
-        break;
-    case DeviceListStorage::LoadOutcome::Unreadable:
-        // The damaged data was kept aside; the user starts over with an empty list.
-        writeDevices();
-        showNotice(QStringLiteral("提示"), result.error.localizedDescription());
-        break;
+void EquipmentViewController::showEvent(QShowEvent *event) {
+    ViewController::showEvent(event);
+    if (probeOnAppear_ && !probed_) {
+        probed_ = true;
+        isconnectNetWorking();
     }
 }
 
-void EquipmentViewController::writeDevices() {
-    const platform::Error error = storage_.save(devices_);
+void EquipmentViewController::reportWriteError(const platform::Error &error) {
     if (error)
         showNotice(QStringLiteral("保存失败"), error.localizedDescription());
 }
@@ -103,10 +104,9 @@ void EquipmentViewController::showNotice(const QString &title, const QString &me
 
 void EquipmentViewController::addDeviceWithUserObj(std::shared_ptr<Device> device) {
     endEditing();
-    if (devices_.size() < MaxDeviceCount) {
-        devices_.append(std::move(device));
-        writeDevices();
-        tableView()->reloadData();
+    const DeviceListModel::Change change = model_.add(std::move(device));
+    if (change.applied) {
+        reportWriteError(change.writeError);
         return;
     }
     auto *alert = AlertController::alertControllerWithTitle(QStringLiteral("提示"),
@@ -118,23 +118,21 @@ void EquipmentViewController::addDeviceWithUserObj(std::shared_ptr<Device> devic
 }
 
 void EquipmentViewController::updateDevices(std::shared_ptr<Device> device, qint64 index) {
-    if (index < 0 || index >= devices_.size())
-        return; // a stale index from a screen that outlived its row changes nothing
-    devices_[index] = std::move(device);
-    writeDevices();
-    tableView()->reloadData();
+    // A stale index from a screen that outlived its row changes nothing.
+    reportWriteError(model_.update(index, std::move(device)).writeError);
 }
 
 void EquipmentViewController::deleteDeviceAtIndex(qint64 index) {
-    if (index < 0 || index >= devices_.size())
-        return;
-    devices_.removeAt(index);
-    writeDevices();
-    tableView()->reloadData();
+    reportWriteError(model_.remove(index).writeError);
 }
 
 void EquipmentViewController::addDevice() {
-    emit addDeviceRequested();
+    auto *form = new AddDeviceByEUIController;
+    form->setDelegate(this);
+    if (platform::ui::NavigationController *navigation = navigationController())
+        navigation->pushViewController(form, true);
+    else
+        delete form;
 }
 
 void EquipmentViewController::deleteDevice(QAbstractButton *sender) {
@@ -161,7 +159,7 @@ void EquipmentViewController::closeAndOpenAction(QAbstractButton *sender) {
 }
 
 int EquipmentViewController::numberOfRowsInSection(platform::ui::TableView *, int) {
-    return int(devices_.size());
+    return int(model_.devices().size());
 }
 
 platform::ui::TableViewCell *
@@ -169,7 +167,7 @@ EquipmentViewController::cellForRowAtIndexPath(platform::ui::TableView *tableVie
                                                const platform::ui::IndexPath &indexPath) {
     auto *cell = static_cast<DeviceTableViewCell *>(tableView->dequeueReusableCellWithIdentifier(
         DeviceTableViewCell::ReuseIdentifier, indexPath));
-    const Device &device = *devices_.at(indexPath.row);
+    const Device &device = *model_.devices().at(indexPath.row);
     cell->deviceNameLabel()->setText(device.deviceName());
     cell->ipLabel()->setText(device.ip());
     cell->delectBtn()->setProperty("tag", indexPath.row);
@@ -184,7 +182,36 @@ double EquipmentViewController::heightForRowAtIndexPath(platform::ui::TableView 
 void EquipmentViewController::didSelectRowAtIndexPath(platform::ui::TableView *tableView,
                                                       const platform::ui::IndexPath &indexPath) {
     tableView->deselectRowAtIndexPath(indexPath, true);
-    emit deviceSelected(indexPath.row);
+    const DeviceList &devices = model_.devices();
+    platform::ui::NavigationController *navigation = navigationController();
+    if (!panelFactory_ || !navigation || indexPath.row < 0 || indexPath.row >= devices.size())
+        return;
+    // The very record of the row (the panel's changes show in the list) and a copy of the list
+    // that holds the same records.
+    const DeviceList copy = devices;
+    platform::ui::ViewController *panel =
+        panelFactory_(devices.at(indexPath.row), copy, indexPath.row, this);
+    if (panel)
+        navigation->pushViewController(panel, true);
+}
+
+void EquipmentViewController::isconnectNetWorking() {
+    QPointer<EquipmentViewController> self = this;
+    endpoint_.get(
+        QStringLiteral("1234"),
+        [self](const QByteArray &) {
+            if (self)
+                emit self->networkProbeFinished(false);
+        },
+        [self](const platform::Error &error) {
+            if (!self)
+                return;
+            // Only a missing network is worth a word; the service may simply not run.
+            const bool offline = net::ChecksumEndpoint::isOffline(error);
+            if (offline)
+                presentOfflineAlert(*self);
+            emit self->networkProbeFinished(offline);
+        });
 }
 
 void EquipmentViewController::mousePressEvent(QMouseEvent *event) {

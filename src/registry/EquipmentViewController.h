@@ -1,12 +1,13 @@
 #pragma once
 
+#include "net/http/ChecksumEndpoint.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
 #include "registry/AddDeviceByEUIDelegate.h"
 #include "registry/ControlDeviceViewDelegate.h"
 #include "registry/DeviceList.h"
-#include "registry/DeviceListStorage.h"
 
+#include <functional>
 #include <memory>
 
 class QAbstractButton;
@@ -16,13 +17,23 @@ class EquipmentViewController;
 }
 
 namespace splitac::platform {
-class UserDefaults;
+class Error;
 }
 
 namespace splitac::registry {
 
-// The root screen: one row per unit (name and IP). It owns the device list and writes it through
-// to the user defaults after every change.
+class DeviceListModel;
+class EquipmentViewController;
+
+// Makes the control panel for one unit: the very record of the row, a copy of the list holding
+// the same records, the row index and the screen to report back to. The app supplies it, as the
+// panel lives in a layer above this one.
+using ControlPanelFactory =
+    std::function<platform::ui::ViewController *(std::shared_ptr<Device> device, DeviceList devices,
+                                                 qint64 index, EquipmentViewController *delegate)>;
+
+// The root screen: one row per unit (name and IP). Opens the add-device form and the control
+// panel, deletes after a confirmation sheet; the list and its storage are the model's.
 class EquipmentViewController final : public platform::ui::ViewController,
                                       public platform::ui::TableViewDataSource,
                                       public platform::ui::TableViewDelegate,
@@ -32,12 +43,19 @@ class EquipmentViewController final : public platform::ui::ViewController,
 public:
     static constexpr double RowHeight = 68.0;
 
-    explicit EquipmentViewController(platform::UserDefaults &defaults, QWidget *parent = nullptr);
+    explicit EquipmentViewController(DeviceListModel &model, QWidget *parent = nullptr);
     ~EquipmentViewController() override;
 
     platform::ui::TableView *tableView() const;
-    // The list; never absent (empty until the view loads).
-    DeviceList &Devices() { return devices_; }
+    // The list as loaded when the model was made.
+    const DeviceList &Devices() const;
+    DeviceListModel &model() const { return model_; }
+
+    // Where the network probe asks (the checksum service).
+    void setChecksumEndpoint(const net::ChecksumEndpoint &endpoint) { endpoint_ = endpoint; }
+    // Runs the network probe once, when the screen first appears.
+    void setProbesNetworkOnFirstAppearance(bool probe) { probeOnAppear_ = probe; }
+    void setControlPanelFactory(ControlPanelFactory factory) { panelFactory_ = std::move(factory); }
 
     // Store operations.
     void addDeviceWithUserObj(std::shared_ptr<Device> device) override;
@@ -48,6 +66,8 @@ public:
     void addDevice();
     void deleteDevice(QAbstractButton *sender);
     void closeAndOpenAction(QAbstractButton *sender);
+    // Asks the checksum service for a sample value; tells the user only when the network is down.
+    void isconnectNetWorking();
 
     // Table.
     int numberOfRowsInSection(platform::ui::TableView *tableView, int section) override;
@@ -60,23 +80,25 @@ public:
                                  const platform::ui::IndexPath &indexPath) override;
 
 signals:
-    // The user asked for the add-device form / the control panel of a row.
-    void addDeviceRequested();
-    void deviceSelected(int index);
+    // The network probe has its answer; offline when the alert was shown.
+    void networkProbeFinished(bool offline);
 
 protected:
     void viewDidLoad() override;
+    void showEvent(QShowEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
-    void loadDevices();
-    void writeDevices();
+    void reportWriteError(const platform::Error &error);
     // Shows an alert with one dismiss button once this screen is in its window.
     void showNotice(const QString &title, const QString &message);
 
     std::unique_ptr<Ui::EquipmentViewController> ui_;
-    DeviceListStorage storage_;
-    DeviceList devices_;
+    DeviceListModel &model_;
+    net::ChecksumEndpoint endpoint_;
+    ControlPanelFactory panelFactory_;
+    bool probeOnAppear_ = false;
+    bool probed_ = false;
 };
 
 } // namespace splitac::registry

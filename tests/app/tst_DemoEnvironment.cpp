@@ -2,6 +2,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "registry/DeviceListModel.h"
 #include "registry/EquipmentViewController.h"
 
 #include <QTcpSocket>
@@ -16,8 +17,9 @@ private slots:
     void demoUnitPointsAtTheLoopbackGatewayAndIsPlacedOnce() {
         QTemporaryDir dir;
         platform::UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+        registry::DeviceListModel model(defaults);
         platform::ui::Window window;
-        auto *list = new registry::EquipmentViewController(defaults);
+        auto *list = new registry::EquipmentViewController(model);
         window.setRootViewController(new platform::ui::NavigationController(list));
 
         {

@@ -3,8 +3,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 using splitac::platform::UserDefaults;
 
@@ -65,6 +68,93 @@ private slots:
         defaults.setObject(QStringLiteral("devices"), nlohmann::json::array());
         QVERIFY(!defaults.synchronize());
         QCOMPARE(readAll(dir.filePath(aside.first())), QByteArray("{ this is not json"));
+    }
+
+    void otherDamageIsMovedAsideToo_data() {
+        QTest::addColumn<QByteArray>("content"); // empty: a folder where the file should be
+        const int depth = 200000;
+        QTest::newRow("arrays nested 200000 deep") << QByteArray("{\"devices\": ") +
+                                                          QByteArray(depth, '[') +
+                                                          QByteArray(depth, ']') + QByteArray("}");
+        QTest::newRow("objects nested 100 deep")
+            << QByteArray("{\"devices\": ") + QByteArray("{\"a\":").repeated(100) +
+                   QByteArray("1") + QByteArray(100, '}') + QByteArray("}");
+        QTest::newRow("a folder in its place") << QByteArray();
+    }
+    void otherDamageIsMovedAsideToo() {
+        QFETCH(QByteArray, content);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("defaults.json"));
+        if (content.isEmpty())
+            QVERIFY(QDir().mkpath(path + QStringLiteral("/inside")));
+        else
+            writeFile(path, content);
+
+        UserDefaults defaults(path);
+        QVERIFY(!defaults.objectForKey(QStringLiteral("devices")));
+        QCOMPARE(defaults.loadError().code(), qint64(UserDefaults::CorruptFile));
+        const QStringList aside = QDir(dir.path())
+                                      .entryList({QStringLiteral("defaults.json.corrupt-*")},
+                                                 QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+        QCOMPARE(aside.size(), 1);
+        const QString kept = dir.filePath(aside.first());
+        if (content.isEmpty())
+            QVERIFY(QFileInfo(kept + QStringLiteral("/inside")).isDir());
+        else
+            QCOMPARE(readAll(kept), content);
+
+        // The next write makes a fresh file and leaves the damaged one alone.
+        defaults.setObject(QStringLiteral("devices"), nlohmann::json::array());
+        QVERIFY(!defaults.synchronize());
+        QVERIFY(QFileInfo(path).isFile());
+        QVERIFY(UserDefaults(path).objectForKey(QStringLiteral("devices")));
+        if (!content.isEmpty())
+            QCOMPARE(readAll(kept), content);
+    }
+
+    void deepButSensibleFilesLoad() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("defaults.json"));
+        // Brackets inside texts are not nesting.
+        writeFile(path, QByteArray("{\"a\": [[[[[[1]]]]]], \"b\": \"") + QByteArray(5000, '[') +
+                            QByteArray("\\\"[\"}"));
+        UserDefaults defaults(path);
+        QVERIFY(!defaults.loadError());
+        QCOMPARE(defaults.objectForKey(QStringLiteral("b"))->get<std::string>().size(), 5002u);
+    }
+
+    void aFileThatCannotBeReadIsNeverWrittenOver_data() {
+        QTest::addColumn<bool>("link");
+        QTest::newRow("a link to itself") << true;
+        QTest::newRow("no read permission") << false;
+    }
+    void aFileThatCannotBeReadIsNeverWrittenOver() {
+        QFETCH(bool, link);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("defaults.json"));
+        if (link) {
+            QVERIFY(QFile::link(path, path));
+        } else {
+            if (geteuid() == 0)
+                QSKIP("root reads every file");
+            writeFile(path, "{\"devices\": \"precious\"}");
+            QVERIFY(QFile::setPermissions(path, QFile::WriteOwner));
+        }
+        UserDefaults defaults(path);
+        QVERIFY(!defaults.objectForKey(QStringLiteral("devices")));
+        QCOMPARE(defaults.loadError().code(), qint64(UserDefaults::ReadFailed));
+        QVERIFY(defaults.loadError().localizedDescription().contains(path));
+
+        defaults.setObject(QStringLiteral("devices"), nlohmann::json::array());
+        const auto error = defaults.synchronize();
+        QCOMPARE(error.code(), qint64(UserDefaults::WriteFailed));
+        QVERIFY(error.localizedDescription().startsWith(QStringLiteral("保存失败")));
+        if (link) {
+            QCOMPARE(QFileInfo(path).symLinkTarget(), path);
+        } else {
+            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+            QCOMPARE(readAll(path), QByteArray("{\"devices\": \"precious\"}"));
+        }
     }
 
     void failedWriteKeepsThePreviousFile() {

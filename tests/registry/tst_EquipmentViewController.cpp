@@ -3,6 +3,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Window.h"
+#include "registry/DeviceListModel.h"
 #include "registry/DeviceListStorage.h"
 #include "registry/DeviceTableViewCell.h"
 #include "registry/EquipmentViewController.h"
@@ -61,9 +62,11 @@ public:
 
     EquipmentViewController *run() {
         window_.reset();
+        model_.reset();
         defaults_ = std::make_unique<platform::UserDefaults>(path());
+        model_ = std::make_unique<registry::DeviceListModel>(*defaults_);
         window_ = std::make_unique<platform::ui::Window>();
-        auto *list = new EquipmentViewController(*defaults_);
+        auto *list = new EquipmentViewController(*model_);
         window_->setRootViewController(new platform::ui::NavigationController(list));
         window_->show();
         return list;
@@ -72,6 +75,7 @@ public:
 private:
     QTemporaryDir dir_;
     std::unique_ptr<platform::UserDefaults> defaults_;
+    std::unique_ptr<registry::DeviceListModel> model_;
     std::unique_ptr<platform::ui::Window> window_;
 };
 
@@ -154,6 +158,19 @@ private slots:
         alert->buttonForAction(alert->actions().first())->click();
         QTRY_VERIFY(!gone);
         QCOMPARE(list->Devices().size(), 5);
+    }
+
+    void aUnitAddedBeforeTheScreenIsShownJoinsTheStoredList() {
+        Fixture fixture;
+        fixture.store({unit(QStringLiteral("a")), unit(QStringLiteral("b"))});
+        // As the demo does right after launch: the list is the model's, loaded when it is made.
+        platform::UserDefaults defaults(fixture.path());
+        registry::DeviceListModel model(defaults);
+        EquipmentViewController list(model);
+        QVERIFY(!list.isViewLoaded());
+        list.addDeviceWithUserObj(unit(QStringLiteral("c")));
+        QCOMPARE(names(fixture.stored()).join(QString()), QStringLiteral("abc"));
+        QCOMPARE(names(list.Devices()).join(QString()), QStringLiteral("abc"));
     }
 
     void loadTakesAStoredListWholeEvenAboveTheCap() {

@@ -1,6 +1,8 @@
 #include "platform/ui/AlertController.h"
 
+#include <QApplication>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -20,6 +22,20 @@ AlertController::AlertController(const QString &title, const QString &message,
     , message_(message)
     , style_(style) {
     setAttribute(Qt::WA_TranslucentBackground, false);
+    setFocusPolicy(Qt::StrongFocus);
+    // Nothing under the alert may take the keyboard while it is up.
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this,
+                          [this](QWidget *, QWidget *now) { keepFocusInside(now); });
+}
+
+AlertController::~AlertController() {
+    // The base destructor moves the focus away, which must not reach this half-destroyed alert.
+    disconnect(focusWatch_);
+}
+
+void AlertController::setPreferredAction(AlertAction *action) {
+    if (action && actions_.contains(action))
+        preferredAction_ = action;
 }
 
 void AlertController::addAction(AlertAction *action) {
@@ -66,6 +82,7 @@ void AlertController::viewDidLoad() {
         });
     for (AlertAction *action : ordered) {
         auto *button = new QPushButton(action->title(), box);
+        button->setFocusPolicy(Qt::StrongFocus);
         button->setProperty("destructive", action->style() == AlertActionStyle::Destructive);
         button->setProperty("cancel", action->style() == AlertActionStyle::Cancel);
         button->setCursor(Qt::PointingHandCursor);
@@ -94,9 +111,122 @@ void AlertController::tapAction(AlertAction *action) {
         return; // one answer per alert, however fast the taps
     handled_ = true;
     const AlertAction::Handler handler = action->handler();
+    QWidget *host = parentWidget();
     dismissViewController(true);
+    // The alert under this one, if any, takes the keyboard back.
+    if (AlertController *next = topAlertIn(host))
+        next->setFocus(Qt::OtherFocusReason);
     if (handler)
         handler(action);
+}
+
+QList<QPushButton *> AlertController::orderedButtons() const {
+    QList<QPushButton *> result;
+    if (!layout())
+        return result;
+    // The buttons sit in the box in the order they are shown.
+    for (QPushButton *button : findChildren<QPushButton *>()) {
+        if (buttons_.key(button, nullptr))
+            result.append(button);
+    }
+    std::sort(result.begin(), result.end(),
+              [](QPushButton *a, QPushButton *b) { return a->y() < b->y(); });
+    return result;
+}
+
+AlertAction *AlertController::cancelAction() const {
+    for (AlertAction *action : actions_) {
+        if (action->style() == AlertActionStyle::Cancel)
+            return action;
+    }
+    return actions_.size() == 1 ? actions_.first() : nullptr;
+}
+
+AlertAction *AlertController::returnAction() const {
+    if (preferredAction_)
+        return preferredAction_;
+    return actions_.size() == 1 ? actions_.first() : nullptr;
+}
+
+void AlertController::keyPressEvent(QKeyEvent *event) {
+    AlertAction *action = nullptr;
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        action = cancelAction();
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // A button the user moved to with Tab answers for itself.
+        if (auto *focused = qobject_cast<QPushButton *>(focusWidget());
+            focusMovedByUser_ && focused && isAncestorOf(focused))
+            action = buttons_.key(focused, nullptr);
+        if (!action)
+            action = returnAction();
+        break;
+    default:
+        break;
+    }
+    if (action) {
+        tapAction(action);
+        event->accept();
+        return;
+    }
+    // The keys stop here: nothing under the alert reacts while it is up.
+    event->accept();
+}
+
+void AlertController::focusInEvent(QFocusEvent *event) {
+    ViewController::focusInEvent(event);
+    // The alert itself holds the focus only until a button can take it.
+    AlertAction *first = returnAction() ? returnAction() : cancelAction();
+    QPushButton *button = first ? buttonForAction(first) : nullptr;
+    if (!button && !orderedButtons().isEmpty())
+        button = orderedButtons().first();
+    if (button)
+        button->setFocus(Qt::OtherFocusReason);
+}
+
+bool AlertController::focusNextPrevChild(bool next) {
+    // A dismissed alert lets the focus go on as usual (the alert under it then takes it).
+    if (handled_ || !isVisible())
+        return ViewController::focusNextPrevChild(next);
+    focusMovedByUser_ = true;
+    const QList<QPushButton *> buttons = orderedButtons();
+    if (buttons.isEmpty())
+        return true;
+    const qsizetype at = buttons.indexOf(qobject_cast<QPushButton *>(focusWidget()));
+    const qsizetype count = buttons.size();
+    const qsizetype to = at < 0 ? 0 : (at + (next ? 1 : count - 1)) % count;
+    buttons[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+AlertController *AlertController::topAlertIn(const QWidget *host) {
+    if (!host)
+        return nullptr;
+    // raise() moves a widget to the end of its parent's children: the last open alert is on top.
+    AlertController *top = nullptr;
+    for (QObject *child : host->children()) {
+        auto *alert = qobject_cast<AlertController *>(child);
+        if (alert && alert->isVisible() && !alert->handled_)
+            top = alert;
+    }
+    return top;
+}
+
+bool AlertController::isTopAlert() const {
+    return topAlertIn(parentWidget()) == this;
+}
+
+void AlertController::keepFocusInside(QWidget *now) {
+    if (handled_ || now == this || (now && isAncestorOf(now)))
+        return;
+    // Focus going nowhere (the focused alert above was closed) comes here too.
+    if (now ? now->window() != window() : !window()->isActiveWindow())
+        return;
+    if (!isTopAlert())
+        return;
+    setFocus(Qt::OtherFocusReason);
 }
 
 void AlertController::paintEvent(QPaintEvent *) {

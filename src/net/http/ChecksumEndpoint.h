@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/Error.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+namespace splitac::net {
+
+// Where the checksum web service answers: an http URL with a host (and usually a port). Makes the
+// request URL for one value, so the list screen's probe and every order ask the same service.
+class ChecksumEndpoint final {
+public:
+    // The service on this machine, as the app uses it unless told otherwise.
+    static inline const QString DefaultURL = QStringLiteral("http://127.0.0.1:8089");
+    static inline const QString Path = QStringLiteral("/kelvorant/CRC16");
+
+    ChecksumEndpoint();
+    // Accepts "http://HOST[:PORT][/]"; anything else (another scheme, no host, a path, a query)
+    // gives nothing and a clear reason in *error.
+    static std::optional<ChecksumEndpoint> fromString(const QString &text,
+                                                      QString *error = nullptr);
+
+    // "http://HOST:PORT" as given.
+    QString baseURL() const { return base_; }
+
+    // Seconds a request may take before it fails as timed out; the HTTP client's default (60 s)
+    // unless set.
+    void setTimeoutInterval(double seconds) { timeoutInterval_ = seconds; }
+
+    // The GET URL that asks for the checksum of value. The value is percent-encoded, so whatever a
+    // stored record holds it stays the one query value (hexadecimal text is unchanged).
+    QString requestURLFor(const QString &value) const;
+
+    // The text the HTTP client gives a failure when no network is up.
+    static inline const QString OfflineDescription =
+        QStringLiteral("The Internet connection appears to be offline.");
+    static bool isOffline(const platform::Error &error);
+
+    // Asks the service for value's checksum with a new session manager (one per request, with a
+    // plain response serializer that accepts the four text content types). Exactly one handler
+    // runs, on the main thread: success with the body as received, or failure.
+    using Success = std::function<void(const QByteArray &body)>;
+    using Failure = std::function<void(const platform::Error &error)>;
+    void get(const QString &value, const Success &success, const Failure &failure) const;
+
+private:
+    explicit ChecksumEndpoint(QString base);
+
+    QString base_;
+    std::optional<double> timeoutInterval_;
+};
+
+} // namespace splitac::net

@@ -1,0 +1,20 @@
+#include "registry/OfflineAlert.h"
+
+#include "platform/ui/AlertController.h"
+
+namespace splitac::registry {
+
+using platform::ui::AlertAction;
+using platform::ui::AlertActionStyle;
+using platform::ui::AlertController;
+using platform::ui::AlertControllerStyle;
+
+void presentOfflineAlert(platform::ui::ViewController &screen) {
+    auto *alert = AlertController::alertControllerWithTitle(
+        QString(), QStringLiteral("你的网络出现问题,请检查网络!"), AlertControllerStyle::Alert);
+    alert->addAction(
+        AlertAction::actionWithTitle(QStringLiteral("我知道了"), AlertActionStyle::Cancel));
+    screen.presentViewController(alert, true);
+}
+
+} // namespace splitac::registry

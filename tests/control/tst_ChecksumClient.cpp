@@ -1,0 +1,122 @@
+#include "checksum/ChecksumService.h"
+#include "control/ChecksumClient.h"
+#include "support/ChecksumStub.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace splitac;
+using control::ChecksumClient;
+using testing::ChecksumStub;
+
+namespace {
+
+const QString EUI = QStringLiteral("0006F000A9730100");
+
+// Records what the client hands over.
+struct Handed {
+    QList<ChecksumClient::OutgoingFrame> frames;
+    int offline = 0;
+};
+
+ChecksumClient clientFor(const QString &url, const std::shared_ptr<Handed> &handed) {
+    ChecksumClient client(*net::ChecksumEndpoint::fromString(url));
+    client.setSendStep(
+        [handed](const ChecksumClient::OutgoingFrame &frame) { handed->frames << frame; });
+    client.setOfflineStep([handed] { ++handed->offline; });
+    return client;
+}
+
+} // namespace
+
+class TestChecksumClient : public QObject {
+    Q_OBJECT
+private slots:
+    void theRealServiceChecksumCompletesTheFrame() {
+        tools::checksum::ChecksumService service;
+        platform::Error error;
+        QVERIFY2(service.start(QStringLiteral("127.0.0.1"), 0, &error) != 0,
+                 qPrintable(error.localizedDescription()));
+        auto handed = std::make_shared<Handed>();
+        QObject context;
+        ChecksumClient client =
+            clientFor(QStringLiteral("http://127.0.0.1:%1").arg(service.port()), handed);
+        client.orderOperationWithOrderTag(EUI, QStringLiteral("01"), QStringLiteral("0300000005"),
+                                          &context);
+        QTRY_COMPARE(handed->frames.size(), 1);
+        const ChecksumClient::OutgoingFrame &frame = handed->frames.first();
+        QCOMPARE(frame.stationAndOrder, QStringLiteral("010300000005"));
+        QCOMPARE(frame.checksum, QStringLiteral("85C9"));
+        QCOMPARE(frame.text, QStringLiteral("FD1108") + EUI + QStringLiteral("01030000000585C9"));
+        QVERIFY(frame.data);
+        QCOMPARE(frame.data->toHex().toUpper(), frame.text.toLatin1());
+        QCOMPARE(handed->offline, 0);
+    }
+
+    void theQueryCarriesStationAndOrderAsOneValue() {
+        ChecksumStub stub;
+        auto handed = std::make_shared<Handed>();
+        QObject context;
+        ChecksumClient client = clientFor(stub.url(), handed);
+        client.orderOperationWithOrderTag(EUI, QStringLiteral("01"), QStringLiteral("0300000005"),
+                                          &context);
+        // A stored station with URL characters stays inside the one query value.
+        client.orderOperationWithOrderTag(EUI, QStringLiteral("0&x=1#"),
+                                          QStringLiteral("0600000001"), &context);
+        QTRY_COMPARE(handed->frames.size(), 2);
+        QStringList values = stub.values();
+        values.sort();
+        QCOMPARE(values,
+                 (QStringList{QStringLiteral("0&x=1#0600000001"), QStringLiteral("010300000005")}));
+        QCOMPARE(values.last().size(), 12);
+    }
+
+    void aChecksumThatIsNotWholeHexBytesGivesNoBytes_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("blank inside") << QByteArray("85 C9");
+        QTest::newRow("not UTF-8") << QByteArray("\xff\xfe\x41\x42");
+        QTest::newRow("odd") << QByteArray("85C");
+    }
+    void aChecksumThatIsNotWholeHexBytesGivesNoBytes() {
+        QFETCH(QByteArray, body);
+        ChecksumStub stub({200, "text/plain", body.toStdString(), false});
+        auto handed = std::make_shared<Handed>();
+        QObject context;
+        ChecksumClient client = clientFor(stub.url(), handed);
+        client.orderOperationWithOrderTag(EUI, QStringLiteral("01"), QStringLiteral("0300000005"),
+                                          &context);
+        QTRY_COMPARE(handed->frames.size(), 1);
+        QVERIFY(!handed->frames.first().data); // so nothing would be written
+    }
+
+    void otherFailuresAreDroppedAndAGoneContextHearsNothing() {
+        ChecksumStub rejected({404, "text/plain", "85C9", false});
+        ChecksumStub wrongType({200, "image/png", "85C9", false});
+        ChecksumStub answering;
+        auto handed = std::make_shared<Handed>();
+        QObject context;
+        for (ChecksumStub *stub : {&rejected, &wrongType}) {
+            ChecksumClient client = clientFor(stub->url(), handed);
+            client.orderOperationWithOrderTag(EUI, QStringLiteral("01"),
+                                              QStringLiteral("0300000005"), &context);
+        }
+        {
+            auto gone = std::make_unique<QObject>();
+            ChecksumClient client = clientFor(answering.url(), handed);
+            client.orderOperationWithOrderTag(EUI, QStringLiteral("01"),
+                                              QStringLiteral("0300000005"), gone.get());
+        }
+        // A last order that does arrive marks the end: the ones before it have completed too.
+        ChecksumClient client = clientFor(answering.url(), handed);
+        QTRY_COMPARE(
+            rejected.values().size() + wrongType.values().size() + answering.values().size(), 3);
+        client.orderOperationWithOrderTag(EUI, QStringLiteral("02"), QStringLiteral("0300000005"),
+                                          &context);
+        QTRY_COMPARE(handed->frames.size(), 1);
+        QCOMPARE(handed->frames.first().stationAndOrder, QStringLiteral("020300000005"));
+        QCOMPARE(handed->offline, 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestChecksumClient)
+#include "tst_ChecksumClient.moc"
