@@ -390,7 +390,9 @@ private:
                 expired.push_back(raw);
         }
         for (Connection *c : expired) {
-            if (c->requestStarted && !c->closeAfterReply && c->pendingOutput() == 0) {
+            // A head cut short is told why; a body that stops coming follows its answer already.
+            if (c->requestStarted && c->bodyLeft == 0 && !c->closeAfterReply &&
+                c->pendingOutput() == 0) {
                 refuse(*c, 408); // one try: the connection closes whether or not it goes out
                 send(c->fd, c->out.data(), c->out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
             }
