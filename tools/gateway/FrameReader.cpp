@@ -44,7 +44,8 @@ std::optional<FrameReader::Event> FrameReader::take(QByteArray &buffer,
 
     // Several units may fit the bytes so far (one EUI may begin with another EUI and station):
     // the frame belongs to the one whose EUI, station and CRC all fit. While a longer candidate
-    // still lacks bytes, a shorter one whose CRC is wrong does not decide.
+    // still lacks bytes, a shorter one whose CRC is wrong does not decide; when no CRC fits, the
+    // frame is a bad one for the unit with the longest EUI that fits.
     bool waiting = false;
     std::optional<Event> badCrc;
     for (qsizetype i = 0; i < units.size(); ++i) {
@@ -74,8 +75,8 @@ std::optional<FrameReader::Event> FrameReader::take(QByteArray &buffer,
             return event;
         }
         event.kind = Event::Kind::BadCrc;
-        if (!badCrc)
-            badCrc = std::move(event);
+        if (!badCrc || event.droppedBytes > badCrc->droppedBytes)
+            badCrc = std::move(event); // the longest address that fits tells the most
     }
 
     // Only a buffer shorter than a frame of a matching unit waits, so nothing piles up.
