@@ -45,8 +45,6 @@ void appendNumber(std::string &out, std::uint64_t value) {
     out.append(digits.data(), result.ptr);
 }
 
-} // namespace
-
 // One connection, owned by the loop that accepted it.
 struct Connection {
     Connection(int socket, const HeadLimits &limits)
@@ -72,6 +70,8 @@ struct Connection {
     std::uint32_t events = 0;     // what epoll watches for
     Clock::time_point deadline;
 };
+
+} // namespace
 
 class HttpServer::Loop {
 public:
