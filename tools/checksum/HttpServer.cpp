@@ -67,6 +67,7 @@ struct Connection {
     bool closeAfterReply = false; // the last reply queued closes the connection
     bool peerClosed = false;      // the client will send nothing more
     bool lingering = false;       // all sent, writes shut down: reading to the end, then closing
+    bool outputWaiting = false;   // replies wait for the client to read
     std::uint32_t events = 0;     // what epoll watches for
     Clock::time_point deadline;
 };
@@ -344,10 +345,14 @@ private:
             }
         }
         if (c.pendingOutput() > 0) {
-            if (progress) // a client that reads slowly keeps its connection while it reads
+            // A client gets the head time-out to start taking its replies, and keeps its
+            // connection while it takes them, however slowly.
+            if (progress || !c.outputWaiting)
                 c.deadline = now + milliseconds(server_.options_.headerTimeoutMs);
+            c.outputWaiting = true;
             return true;
         }
+        c.outputWaiting = false;
         c.out.clear();
         c.outSent = 0;
         if (c.closeAfterReply && !c.lingering) {
