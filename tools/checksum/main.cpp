@@ -32,7 +32,8 @@ int main(int argc, char *argv[]) {
         "Checksum web service. GET /kelvorant/CRC16?crc=HEX answers 200 text/plain with the\n"
         "Modbus CRC-16 of the bytes HEX spells, as four upper-case hexadecimal digits, low byte\n"
         "first (crc=010300000005 gives 85C9). A missing, odd-length or non-hexadecimal value gets\n"
-        "400; any other path 404. Stops cleanly on SIGINT or SIGTERM."));
+        "400; any other path 404. Slow or oversized requests are cut short (408, 413, 414, 431).\n"
+        "Stops cleanly on SIGINT or SIGTERM."));
     parser.addHelpOption();
     parser.addOptions({
         {QStringLiteral("listen"),
@@ -40,7 +41,7 @@ int main(int argc, char *argv[]) {
                         "otherwise; port 0 picks a free one).")
              .arg(kDefaultListen),
          QStringLiteral("host:port"), kDefaultListen},
-        {QStringLiteral("threads"), QStringLiteral("Requests served at once (default 8)."),
+        {QStringLiteral("threads"), QStringLiteral("Threads that serve connections (default 8)."),
          QStringLiteral("n"), QStringLiteral("8")},
     });
     parser.process(app);

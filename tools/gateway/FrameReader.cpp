@@ -42,7 +42,12 @@ std::optional<FrameReader::Event> FrameReader::take(QByteArray &buffer,
         return noise;
     }
 
+    // Several units may fit the bytes so far (one EUI may begin with another EUI and station):
+    // the frame belongs to the one whose EUI, station and CRC all fit. While a longer candidate
+    // still lacks bytes, a shorter one whose CRC is wrong does not decide; when no CRC fits, the
+    // frame is a bad one for the unit with the longest EUI that fits.
     bool waiting = false;
+    std::optional<Event> badCrc;
     for (qsizetype i = 0; i < units.size(); ++i) {
         const UnitAddress &unit = units.at(i);
         const qsizetype header = Prefix.size() + unit.eui.size();
@@ -63,16 +68,24 @@ std::optional<FrameReader::Event> FrameReader::take(QByteArray &buffer,
         Event event;
         event.unit = i;
         event.request = buffer.mid(header, ModbusSlave::RequestLength);
-        event.kind =
-            ModbusSlave::hasValidCrc(event.request) ? Event::Kind::Request : Event::Kind::BadCrc;
         event.droppedBytes = header + ModbusSlave::RequestLength;
-        buffer.remove(0, event.droppedBytes);
-        return event;
+        if (ModbusSlave::hasValidCrc(event.request)) {
+            event.kind = Event::Kind::Request;
+            buffer.remove(0, event.droppedBytes);
+            return event;
+        }
+        event.kind = Event::Kind::BadCrc;
+        if (!badCrc || event.droppedBytes > badCrc->droppedBytes)
+            badCrc = std::move(event); // the longest address that fits tells the most
     }
 
     // Only a buffer shorter than a frame of a matching unit waits, so nothing piles up.
     if (waiting)
         return std::nullopt;
+    if (badCrc) {
+        buffer.remove(0, badCrc->droppedBytes);
+        return badCrc;
+    }
 
     Event unknown;
     unknown.kind = Event::Kind::UnknownUnit;

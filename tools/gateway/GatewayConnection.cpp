@@ -16,8 +16,18 @@ GatewayConnection::GatewayConnection(QTcpSocket *socket, std::shared_ptr<Gateway
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer); // a coarse timer may fire 5% early: delays are minimums
     connect(&timer_, &QTimer::timeout, this, &GatewayConnection::writeDue);
+    // Qt stops reading from the kernel when this much is buffered and not taken.
+    socket_->setReadBufferSize(ReadBufferBytes);
     connect(socket_, &QTcpSocket::readyRead, this, &GatewayConnection::onReadyRead);
+    connect(socket_, &QTcpSocket::bytesWritten, this, [this] {
+        if (waitingForSocket_ && socket_->bytesToWrite() <= MaxUnsentBytes) {
+            waitingForSocket_ = false;
+            scheduleNext();
+        }
+    });
     connect(socket_, &QTcpSocket::disconnected, this, &QObject::deleteLater);
+    // A failed write (the client reset the connection) ends it too, even while reading is held.
+    connect(socket_, &QTcpSocket::errorOccurred, this, &QObject::deleteLater);
 }
 
 GatewayConnection::~GatewayConnection() {
@@ -25,18 +35,45 @@ GatewayConnection::~GatewayConnection() {
     socket_->abort();
 }
 
+bool GatewayConnection::hasRoom() const {
+    return std::ssize(queue_) < MaxPendingReplies;
+}
+
 void GatewayConnection::onReadyRead() {
-    const QByteArray bytes = socket_->readAll();
-    if (closeQueued_)
-        return; // the connection is about to close: nothing more is heard
-    buffer_ += bytes;
-    const QList<FrameOutcome> outcomes = state_->process(buffer_, frames_);
-    for (const FrameOutcome &outcome : outcomes) {
-        queue_.push_back(Pending{outcome, clock_.elapsed() + outcome.delayMs});
-        closeQueued_ = closeQueued_ || outcome.closeAfter;
+    if (closeQueued_) {
+        socket_->readAll(); // the connection is about to close: nothing more is heard
+        return;
     }
-    if (!outcomes.isEmpty())
+    if (!hasRoom()) {
+        readingHeld_ = true; // what arrives stays with Qt and the kernel for now
+        return;
+    }
+    // A few rounds at most, so one flooding client does not hold the gateway's thread.
+    bool answered = false;
+    for (int round = 0; round < 8 && hasRoom() && !closeQueued_; ++round) {
+        // Whole frames left over from the last time are answered before more bytes are taken.
+        const QByteArray more = buffer_.size() < ReadBufferBytes
+                                    ? socket_->read(ReadBufferBytes - buffer_.size())
+                                    : QByteArray();
+        buffer_ += more;
+        const qsizetype before = buffer_.size();
+        const QList<FrameOutcome> outcomes =
+            state_->process(buffer_, frames_, MaxPendingReplies - std::ssize(queue_));
+        for (const FrameOutcome &outcome : outcomes) {
+            queue_.push_back(Pending{outcome, clock_.elapsed() + outcome.delayMs});
+            closeQueued_ = closeQueued_ || outcome.closeAfter;
+        }
+        answered = answered || !outcomes.isEmpty();
+        if (more.isEmpty() && buffer_.size() == before)
+            break; // nothing new arrived and nothing more could be taken
+    }
+    readingHeld_ = !hasRoom();
+    if (answered) {
+        state_->notePendingReplies(static_cast<int>(queue_.size()));
         scheduleNext();
+    }
+    if (!readingHeld_ && !closeQueued_ && socket_->bytesAvailable() > 0)
+        QMetaObject::invokeMethod(this, &GatewayConnection::onReadyRead, Qt::QueuedConnection);
 }
 
 void GatewayConnection::scheduleNext() {
@@ -52,8 +89,17 @@ void GatewayConnection::scheduleNext() {
 void GatewayConnection::writeDue() {
     if (queue_.empty() || closing_)
         return;
+    if (socket_->bytesToWrite() > MaxUnsentBytes) {
+        waitingForSocket_ = true; // bytesWritten schedules the next write
+        return;
+    }
     Pending pending = std::move(queue_.front());
     queue_.pop_front();
+    if (readingHeld_ && std::ssize(queue_) <= MaxPendingReplies / 2) {
+        // Room again: take what waited, after this write.
+        readingHeld_ = false;
+        QMetaObject::invokeMethod(this, &GatewayConnection::onReadyRead, Qt::QueuedConnection);
+    }
     FrameOutcome &outcome = pending.outcome;
 
     QByteArray bytes = outcome.reply;

@@ -37,10 +37,11 @@ struct GatewayFaults {
 // Counters of what a gateway has seen since it was made.
 struct GatewayStatistics {
     int connectionsAccepted = 0;
-    int requests = 0;          // frames for a known unit with a right CRC
-    int badCrcFrames = 0;      // frames for a known unit with a wrong CRC: not answered
-    int unknownUnitFrames = 0; // frames for no known EUI and station: not answered
-    qint64 noiseBytes = 0;     // bytes dropped that started no frame
+    int requests = 0;           // frames for a known unit with a right CRC
+    int badCrcFrames = 0;       // frames for a known unit with a wrong CRC: not answered
+    int unknownUnitFrames = 0;  // frames for no known EUI and station: not answered
+    qint64 noiseBytes = 0;      // bytes dropped that started no frame
+    int mostPendingReplies = 0; // the most replies one connection held unwritten at once
 
     bool operator==(const GatewayStatistics &other) const = default;
 };

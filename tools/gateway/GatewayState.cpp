@@ -100,7 +100,13 @@ void GatewayState::countConnection() {
     ++statistics_.connectionsAccepted;
 }
 
-QList<FrameOutcome> GatewayState::process(QByteArray &buffer, int &framesOnConnection) {
+void GatewayState::notePendingReplies(int pending) {
+    QMutexLocker lock(&mutex_);
+    statistics_.mostPendingReplies = qMax(statistics_.mostPendingReplies, pending);
+}
+
+QList<FrameOutcome> GatewayState::process(QByteArray &buffer, int &framesOnConnection,
+                                          qsizetype maxOutcomes) {
     QMutexLocker lock(&mutex_);
     QList<UnitAddress> addresses;
     addresses.reserve(units_.size());
@@ -108,7 +114,10 @@ QList<FrameOutcome> GatewayState::process(QByteArray &buffer, int &framesOnConne
         addresses.append(unit.address);
 
     QList<FrameOutcome> outcomes;
-    while (const std::optional<FrameReader::Event> event = FrameReader::take(buffer, addresses)) {
+    while (outcomes.size() < maxOutcomes) {
+        const std::optional<FrameReader::Event> event = FrameReader::take(buffer, addresses);
+        if (!event)
+            break;
         switch (event->kind) {
         case FrameReader::Event::Kind::Noise:
             statistics_.noiseBytes += event->droppedBytes;

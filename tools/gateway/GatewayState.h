@@ -47,10 +47,11 @@ public:
     void setVerbose(bool verbose);
 
     void countConnection();
-    // Takes every whole frame from the front of `buffer` and answers it, up to a frame after which
-    // the connection is to close. `framesOnConnection` counts the connection's frames for the
-    // close-after fault.
-    QList<FrameOutcome> process(QByteArray &buffer, int &framesOnConnection);
+    void notePendingReplies(int pending);
+    // Takes whole frames from the front of `buffer` and answers them, up to a frame after which
+    // the connection is to close or until `maxOutcomes` outcomes are in hand; the rest stays in
+    // `buffer`. `framesOnConnection` counts the connection's frames for the close-after fault.
+    QList<FrameOutcome> process(QByteArray &buffer, int &framesOnConnection, qsizetype maxOutcomes);
 
 private:
     Unit *findLocked(const UnitAddress &address);

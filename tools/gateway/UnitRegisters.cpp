@@ -9,7 +9,7 @@ std::optional<UnitAddress> UnitAddress::fromText(const QString &euiText,
     const auto eui = modbus::bytesFromHex(euiText.toStdString());
     const auto station = modbus::bytesFromHex(stationText.toStdString());
     // Non-ASCII text becomes multi-byte UTF-8 and fails the hex check as it should.
-    if (!eui || !station || station->size() != 1)
+    if (!eui || eui->empty() || !station || station->size() != 1)
         return std::nullopt;
     UnitAddress address;
     address.eui = QByteArray(reinterpret_cast<const char *>(eui->data()),

@@ -15,8 +15,8 @@ struct UnitAddress {
     quint8 station = 1;
 
     // From the texts a device record holds ("0006F000A9730100", "01"). Nothing for an EUI that
-    // does not spell whole bytes (odd length, non-hexadecimal) or a station that is not exactly
-    // one byte: such a unit could never be addressed by a frame.
+    // is empty or does not spell whole bytes (odd length, non-hexadecimal) or a station that is
+    // not exactly one byte: such a unit could never be told from others by a frame.
     static std::optional<UnitAddress> fromText(const QString &euiText, const QString &stationText);
 
     QString euiText() const; // upper-case hexadecimal

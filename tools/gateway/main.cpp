@@ -50,7 +50,8 @@ int main(int argc, char *argv[]) {
              .arg(kDefaultListen),
          QStringLiteral("host:port"), kDefaultListen},
         {QStringLiteral("unit"),
-         QStringLiteral("A unit: EUI as hexadecimal (an even number of digits) and station byte. "
+         QStringLiteral("A unit: EUI as hexadecimal (an even number of digits, at least two) and "
+                        "station byte. "
                         "Repeat for several units. Default %1.")
              .arg(kDefaultUnit),
          QStringLiteral("eui:station")},
@@ -88,9 +89,9 @@ int main(int argc, char *argv[]) {
         const std::optional<UnitAddress> unit =
             parts.size() == 2 ? UnitAddress::fromText(parts[0], parts[1]) : std::nullopt;
         if (!unit)
-            return fail(QStringLiteral("bad --unit %1: want EUI:STATION with an even number of "
-                                       "hexadecimal EUI digits and a one-byte station (an odd "
-                                       "number of digits cannot be sent in a frame)")
+            return fail(QStringLiteral("bad --unit %1: want EUI:STATION with an even, non-zero "
+                                       "number of hexadecimal EUI digits and a one-byte station "
+                                       "(an odd number of digits cannot be sent in a frame)")
                             .arg(text));
         if (!gateway.addUnit(*unit))
             return fail(QStringLiteral("unit %1 given twice").arg(text));

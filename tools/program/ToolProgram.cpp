@@ -28,6 +28,10 @@ std::optional<ListenAddress> ListenAddress::parse(const QString &text) {
     const uint port = text.mid(colon + 1).toUInt(&ok);
     if (!ok || port > 65535 || host.isEmpty())
         return std::nullopt;
+    // Both tools listen on one address; for this name it is the IPv4 loopback, which every
+    // client that resolves the name tries as well.
+    if (host.compare(u"localhost", Qt::CaseInsensitive) == 0)
+        host = QStringLiteral("127.0.0.1");
     return ListenAddress{host, quint16(port)};
 }
 

@@ -19,7 +19,7 @@ private:
     sigset_t signals_;
 };
 
-// "host:port" or "[v6 address]:port" from a --listen option.
+// "host:port" or "[v6 address]:port" from a --listen option; "localhost" stands for 127.0.0.1.
 struct ListenAddress {
     QString host;
     quint16 port = 0;

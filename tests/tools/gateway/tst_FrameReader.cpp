@@ -6,6 +6,9 @@
 using namespace splitac::tools::gateway;
 using Kind = FrameReader::Event::Kind;
 
+Q_DECLARE_METATYPE(splitac::tools::gateway::UnitAddress)
+Q_DECLARE_METATYPE(splitac::tools::gateway::FrameReader::Event::Kind)
+
 namespace {
 
 QByteArray hex(const char *text) {
@@ -127,6 +130,51 @@ private slots:
         const auto event = FrameReader::take(buffer, {});
         QVERIFY(event);
         QCOMPARE(event->kind, Kind::UnknownUnit);
+        QVERIFY(buffer.isEmpty());
+    }
+
+    void overlappingUnitsAreToldApartByCrc_data() {
+        // The EUI 0006F000A9730100 begins with EUI 00 and station 06.
+        const UnitAddress shortUnit{hex("00"), 0x06};
+        const QByteArray longFrame = frame(kUnitA, kPoll);
+        const QByteArray shortFrame = frame(shortUnit, ModbusSlave::withCrc(hex("060300000005")));
+        QTest::addColumn<QList<UnitAddress>>("units");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<UnitAddress>("unit");
+        for (const bool shortFirst : {true, false}) {
+            const QList<UnitAddress> units = shortFirst ? QList<UnitAddress>{shortUnit, kUnitA}
+                                                        : QList<UnitAddress>{kUnitA, shortUnit};
+            const char *order = shortFirst ? "short unit first" : "long unit first";
+            QTest::addRow("frame for the long EUI, %s", order)
+                << units << longFrame << Kind::Request << kUnitA;
+            QTest::addRow("frame for the short EUI, %s", order)
+                << units << shortFrame << Kind::Request << shortUnit;
+            QByteArray badLong = longFrame;
+            badLong.back() = static_cast<char>(badLong.back() ^ 0x01);
+            QTest::addRow("long frame with a bad CRC, %s", order)
+                << units << badLong << Kind::BadCrc << kUnitA;
+        }
+    }
+
+    void overlappingUnitsAreToldApartByCrc() {
+        QFETCH(QList<UnitAddress>, units);
+        QFETCH(QByteArray, bytes);
+        QFETCH(Kind, kind);
+        QFETCH(UnitAddress, unit);
+        // Byte by byte: no shorter candidate decides while the longer one still lacks bytes.
+        QByteArray buffer;
+        std::optional<FrameReader::Event> event;
+        for (qsizetype i = 0; i < bytes.size() && !event; ++i) {
+            buffer.append(bytes.at(i));
+            event = FrameReader::take(buffer, units);
+            if (event)
+                QCOMPARE(i, bytes.size() - 1);
+        }
+        QVERIFY(event);
+        QCOMPARE(event->kind, kind);
+        if (kind == Kind::Request || kind == Kind::BadCrc)
+            QCOMPARE(units.value(event->unit), unit);
         QVERIFY(buffer.isEmpty());
     }
 

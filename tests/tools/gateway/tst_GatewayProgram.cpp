@@ -4,6 +4,7 @@
 
 #include "support/ServingProgram.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -58,10 +59,54 @@ private slots:
         QVERIFY(process.readAllStandardOutput().contains("stopped"));
     }
 
+    void stopsOnSignalWhileAClientFloods() {
+        QProcess process;
+        const quint16 port =
+            splitac::testing::startServing(process, kProgram,
+                                           {QStringLiteral("--unit"), QStringLiteral("A1B2:07"),
+                                            QStringLiteral("--gap"), QStringLiteral("0")});
+        QVERIFY(port != 0);
+        GatewayClient client(port);
+        QVERIFY(client.waitConnected());
+        // Two megabytes of frames, never a reply read.
+        const QByteArray frame = QByteArray::fromHex("FD1108A1B2"
+                                                     "070300030001"
+                                                     "746C");
+        client.socket().write(frame.repeated(2 * 1024 * 1024 / frame.size()));
+        client.socket().waitForBytesWritten(1000);
+        QElapsedTimer clock;
+        clock.start();
+        ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+        QVERIFY(process.waitForFinished(10000));
+        qInfo("stopped %lld ms after SIGTERM with a flooding client", clock.elapsed());
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+    }
+
+    void listensOnLocalhost() {
+        QProcess process;
+        // The last --listen given is the one taken.
+        const quint16 port = splitac::testing::startServing(
+            process, kProgram,
+            {QStringLiteral("--listen"), QStringLiteral("localhost:0"), QStringLiteral("--unit"),
+             QStringLiteral("A1B2:07")});
+        QVERIFY(port != 0);
+        GatewayClient client(port);
+        QVERIFY(client.waitConnected());
+        client.send(QByteArray::fromHex("FD1108A1B2"
+                                        "070300030001"
+                                        "746C"));
+        QCOMPARE(client.read(7).toHex(), QByteArray("070302001ab18f"));
+        process.terminate();
+        QVERIFY(process.waitForFinished(10000));
+    }
+
     void refusesBadOptions_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::newRow("odd EUI") << QStringList{QStringLiteral("--unit"),
                                                 QStringLiteral("0006F000A973010:01")};
+        QTest::newRow("empty EUI") << QStringList{QStringLiteral("--unit"), QStringLiteral(":01")};
         QTest::newRow("no station")
             << QStringList{QStringLiteral("--unit"), QStringLiteral("A1B2")};
         QTest::newRow("bad listen")

@@ -123,6 +123,8 @@ private slots:
         QVERIFY(!UnitAddress::fromText(QStringLiteral("00"), QStringLiteral("0102")));
         QVERIFY(!UnitAddress::fromText(QStringLiteral("00"), QStringLiteral("1")));
         QVERIFY(!UnitAddress::fromText(QStringLiteral("\u00E9\u00E9"), QStringLiteral("01")));
+        // An empty EUI would take every frame for its station, whatever EUI the frame carries.
+        QVERIFY(!UnitAddress::fromText(QString(), QStringLiteral("01")));
     }
 };
 

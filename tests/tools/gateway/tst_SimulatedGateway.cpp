@@ -1,6 +1,7 @@
 #include "GatewayClient.h"
 
 #include "gateway/FrameReader.h"
+#include "gateway/GatewayConnection.h"
 #include "gateway/ModbusSlave.h"
 #include "gateway/SimulatedGateway.h"
 
@@ -9,6 +10,13 @@
 #include <QTest>
 
 #include <memory>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace splitac::tools::gateway;
 
@@ -193,6 +201,92 @@ private slots:
         QVERIFY(gateway_->removeUnit(otherEui));
         client.send(frame(otherEui, hex("010300000005")));
         QVERIFY(client.quietFor(kQuietMs));
+    }
+
+    void overlappingUnitsAreEachAnswered() {
+        // EUI 00 with station 06 is where the EUI 0006F000A9730100 begins; it is added first.
+        const UnitAddress shortUnit{hex("00"), 0x06};
+        QVERIFY(gateway_->removeUnit(kUnit));
+        QVERIFY(gateway_->addUnit(shortUnit));
+        QVERIFY(gateway_->addUnit(kUnit));
+        GatewayClient client(port_);
+        QVERIFY(client.waitConnected());
+        client.send(kPollFrame);
+        QCOMPARE(client.read(15).toHex(), kPollReplyOn.toHex());
+        client.send(frame(shortUnit, hex("060300000005")));
+        const QByteArray reply = client.read(15);
+        QCOMPARE(reply.left(1), hex("06"));
+        QCOMPARE(pollRegisters(reply), (QList<quint16>{1, 4, 2, 26, 0}));
+        QCOMPARE(gateway_->statistics().badCrcFrames, 0);
+    }
+
+    void floodingClientIsHeldBackAndLosesNothing() {
+        // A client that writes poll frames as fast as it can and reads nothing: the gateway keeps
+        // at most its bound of replies, stops reading, and answers every frame once the client
+        // reads again.
+        GatewayFaults faults;
+        faults.replyGapMs = 0;
+        gateway_->setFaults(faults);
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        QVERIFY(fd >= 0);
+        const int small = 4096; // so that the replies back up soon
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port_);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        QCOMPARE(::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+
+        const QByteArray batch = kPollFrame.repeated(1000);
+        qint64 sentBytes = 0;
+        QElapsedTimer clock;
+        clock.start();
+        const auto sendSome = [&](qint64 limit) {
+            const qsizetype offset = static_cast<qsizetype>(sentBytes % batch.size());
+            const qint64 wanted = qMin<qint64>(batch.size() - offset, limit - sentBytes);
+            const ssize_t sent = ::send(fd, batch.constData() + offset,
+                                        static_cast<std::size_t>(wanted), MSG_NOSIGNAL);
+            if (sent > 0)
+                sentBytes += sent;
+        };
+        constexpr qint64 kMaxBytes = 64 * 1024 * 1024;
+        while (gateway_->statistics().mostPendingReplies < GatewayConnection::MaxPendingReplies &&
+               clock.elapsed() < 60000 && sentBytes < kMaxBytes) {
+            pollfd entry{fd, POLLOUT, 0};
+            if (::poll(&entry, 1, 100) > 0)
+                sendSome(kMaxBytes);
+        }
+        QCOMPARE(gateway_->statistics().mostPendingReplies, GatewayConnection::MaxPendingReplies);
+        // Held back, not read to the end: frames wait in the kernel's buffers.
+        QVERIFY(gateway_->statistics().requests < sentBytes / kPollFrame.size());
+
+        // Finish the last frame, then read every reply.
+        const qint64 frames = (sentBytes + kPollFrame.size() - 1) / kPollFrame.size();
+        const qint64 totalBytes = frames * kPollFrame.size();
+        QByteArray received;
+        char chunk[65536];
+        while (received.size() < frames * kPollReplyOn.size() && clock.elapsed() < 120000) {
+            pollfd entry{fd, static_cast<short>(POLLIN | (sentBytes < totalBytes ? POLLOUT : 0)),
+                         0};
+            if (::poll(&entry, 1, 100) <= 0)
+                continue;
+            if (entry.revents & POLLOUT)
+                sendSome(totalBytes);
+            if (entry.revents & POLLIN) {
+                const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
+                QVERIFY(got > 0);
+                received.append(chunk, static_cast<qsizetype>(got));
+            }
+        }
+        QCOMPARE(received.size(), frames * kPollReplyOn.size());
+        QCOMPARE(received, kPollReplyOn.repeated(frames));
+        QCOMPARE(gateway_->statistics().requests, frames);
+        QCOMPARE(gateway_->statistics().mostPendingReplies, GatewayConnection::MaxPendingReplies);
+        qInfo("%lld frames answered, at most %d replies pending", frames,
+              gateway_->statistics().mostPendingReplies);
+        ::close(fd);
+        QTRY_COMPARE(gateway_->connectionCount(), 0); // its queue and buffers are gone with it
     }
 
     void registersCanBeSetWhileRunning() {
