@@ -1,6 +1,7 @@
 #include "net/async_socket/AsyncSocketError.h"
 
 #include <cerrno>
+#include <cstring>
 #include <netdb.h>
 
 namespace splitac::net {
@@ -40,7 +41,10 @@ Error errorFromStreamError(StreamError streamError) {
     const qint64 code = streamError.code;
     switch (StreamErrorDomain(streamError.domain)) {
     case StreamErrorDomain::POSIX:
-        return Error(NSPOSIXErrorDomain, code);
+        // The system's own text for the code ("Connection refused"), so a message built from
+        // the description names the cause.
+        return Error::make(NSPOSIXErrorDomain, code,
+                           QString::fromLocal8Bit(std::strerror(int(code))));
     case StreamErrorDomain::OSStatus:
         return Error(NSOSStatusErrorDomain, code);
     case StreamErrorDomain::Mach:

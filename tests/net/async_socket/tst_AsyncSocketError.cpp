@@ -42,8 +42,12 @@ private slots:
         QTest::addColumn<QString>("errorDomain");
         QTest::addColumn<QString>("description");
         const auto none = QString();
-        QTest::newRow("posix") << int(StreamErrorDomain::POSIX) << ECONNREFUSED
-                               << "NSPOSIXErrorDomain" << none;
+        QTest::newRow("posix: the system's text")
+            << int(StreamErrorDomain::POSIX) << ECONNREFUSED << "NSPOSIXErrorDomain"
+            << QStringLiteral("Connection refused");
+        QTest::newRow("posix: timed out")
+            << int(StreamErrorDomain::POSIX) << ETIMEDOUT << "NSPOSIXErrorDomain"
+            << QStringLiteral("Connection timed out");
         QTest::newRow("status") << int(StreamErrorDomain::OSStatus) << -9 << "NSOSStatusErrorDomain"
                                 << none;
         QTest::newRow("mach") << int(StreamErrorDomain::Mach) << 3 << "NSMachErrorDomain" << none;
