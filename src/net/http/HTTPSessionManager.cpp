@@ -132,6 +132,8 @@ HTTPSessionManager::Task HTTPSessionManager::dataTaskWithHTTPMethod(
     }
 
     // The handler refers to its own task; the task is set once created, before it can start.
+    // Without a task (an invalidated session) the handler may already be running on the
+    // completion queue, so the slot stays untouched and the handler passes a null task.
     auto taskSlot = std::make_shared<Task>();
     Task task = dataTaskWithRequest(
         *request, uploadProgress, downloadProgress,
@@ -145,7 +147,8 @@ HTTPSessionManager::Task HTTPSessionManager::dataTaskWithHTTPMethod(
                 success(own, responseObject);
             }
         });
-    *taskSlot = task;
+    if (task)
+        *taskSlot = task;
     return task;
 }
 

@@ -21,8 +21,9 @@ class HTTPSessionManager final : public URLSessionManager {
 public:
     // (the task, the response object: the body unchanged with HTTPResponseSerializer)
     using Success = std::function<void(const Task &task, const QByteArray &responseObject)>;
-    // (the task, or null when the request could not be built; the error: the transport's own or
-    // the response validation's)
+    // (the task, or null when no task was made: the request could not be built or the session
+    // was invalidated; the error: the transport's own, the response validation's, the request
+    // serializer's or -999 "cancelled" for an invalidated session)
     using Failure = std::function<void(const Task &task, const platform::Error &error)>;
     using HeadSuccess = std::function<void(const Task &task)>;
 
@@ -37,8 +38,9 @@ public:
     std::shared_ptr<HTTPRequestSerializer> requestSerializer() const;
     void setRequestSerializer(const std::shared_ptr<HTTPRequestSerializer> &serializer);
 
-    // Starts a GET and returns its task, or null when the request could not be built (failure
-    // is then called with a null task). parameters: an invalid QVariant for none.
+    // Starts a GET and returns its task, or null when the request could not be built or the
+    // session was invalidated (failure is then called with a null task). Success or failure is
+    // called exactly once in every case. parameters: an invalid QVariant for none.
     Task GET(const QString &urlString, const QVariant &parameters,
              const ProgressBlock &downloadProgress, const Success &success, const Failure &failure);
     Task GET(const QString &urlString, const QVariant &parameters, const Success &success,

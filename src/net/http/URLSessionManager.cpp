@@ -3,10 +3,12 @@
 #include "net/http/Notification.h"
 #include "net/http/NotificationCenter.h"
 #include "platform/url_session/NetworkThread.h"
+#include "platform/url_session/URLError.h"
 
 namespace splitac::net {
 
 using platform::Error;
+using url_session::URLError;
 using url_session::URLSessionDataTask;
 using url_session::URLSessionPtr;
 
@@ -85,10 +87,27 @@ NotificationCenter *URLSessionManager::notificationCenter() const {
 URLSessionManager::Task URLSessionManager::dataTaskWithRequest(
     const url_session::URLRequest &request, const ProgressBlock &uploadProgress,
     const ProgressBlock &downloadProgress, const CompletionHandler &completionHandler) {
-    Task task = session_->dataTaskWithRequest(request);
-    if (!task)
+    // The task delegate is in place before an invalidation can cancel the task, so the
+    // cancellation's taskDidComplete always finds it.
+    Task task = session_->dataTaskWithRequest(request, [&](const Task &made) {
+        addDelegateForDataTask(made, uploadProgress, downloadProgress, completionHandler);
+    });
+    if (!task) {
+        // The session was invalidated and makes no more tasks. The request still ends in its
+        // completion, as a failure on the completion queue. It gets the cancellation that the
+        // invalidation gives the tasks it cuts short: URL errors have no code of their own for
+        // an invalidated session, and so a caller sees the same error whether its request came
+        // just before or just after the invalidation.
+        if (completionHandler) {
+            const Error error = URLError::make(URLError::Cancelled, request.url());
+            completionQueue()
+                .value_or(dispatch::DispatchQueue::main())
+                .async(*completionGroup(), [completionHandler, error] {
+                    completionHandler(std::nullopt, QByteArray(), error);
+                });
+        }
         return nullptr;
-    addDelegateForDataTask(task, uploadProgress, downloadProgress, completionHandler);
+    }
     return task;
 }
 

@@ -69,7 +69,9 @@ public:
     QString taskDescriptionForSessionTasks() const;
     NotificationCenter *notificationCenter() const;
 
-    // A new suspended task for request, registered with its task delegate.
+    // A new suspended task for request, registered with its task delegate. Once the session has
+    // been invalidated: null, and completionHandler is called with a -999 "cancelled" error on
+    // the completion queue.
     Task dataTaskWithRequest(const url_session::URLRequest &request,
                              const ProgressBlock &uploadProgress,
                              const ProgressBlock &downloadProgress,
@@ -82,7 +84,8 @@ public:
     std::shared_ptr<Progress> uploadProgressForTask(const Task &task) const;
     std::shared_ptr<Progress> downloadProgressForTask(const Task &task) const;
 
-    // Invalidates the session, cancelling its tasks or letting them finish first.
+    // Invalidates the session, cancelling its tasks or letting them finish first. Requests made
+    // afterwards fail with -999 "cancelled".
     void invalidateSessionCancelingTasks(bool cancelPendingTasks);
 
     // Owner functions, called on the delegate queue after the manager's own handling.

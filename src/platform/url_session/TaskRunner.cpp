@@ -42,6 +42,11 @@ TaskRunner::~TaskRunner() {
 }
 
 void TaskRunner::start() {
+    // A cancel() that came between resume() and this start found no runner to stop.
+    if (task_->state() == URLSessionDataTask::State::Canceling) {
+        cancel();
+        return;
+    }
     const URLRequest &request = task_->originalRequest();
     const QUrl url = request.url();
     const QString scheme = url.scheme().toLower();

@@ -29,12 +29,15 @@ std::shared_ptr<URLSessionDelegate> URLSession::delegate() const {
     return delegate_.lock();
 }
 
-URLSessionDataTaskPtr URLSession::dataTaskWithRequest(const URLRequest &request) {
+URLSessionDataTaskPtr URLSession::dataTaskWithRequest(const URLRequest &request,
+                                                      const TaskSetUp &setUp) {
     QMutexLocker locker(&mutex_);
     if (invalidated_)
         return nullptr;
-    auto task = std::make_shared<URLSessionDataTask>(URLSessionDataTask::Passkey{},
-                                                     nextIdentifier_++, request, weak_from_this());
+    auto task = std::make_shared<URLSessionDataTask>(
+        URLSessionDataTask::Passkey{}, nextIdentifier_++, request, shared_from_this());
+    if (setUp)
+        setUp(task);
     outstanding_.emplace(task->taskIdentifier(), task);
     return task;
 }
@@ -54,9 +57,10 @@ void URLSession::getTasks(std::function<void(const QList<URLSessionDataTaskPtr> 
         [tasks = outstandingTasks(), callback = std::move(callback)] { callback(tasks); });
 }
 
-std::shared_ptr<URLSessionDelegate> URLSession::taskWillStart() {
+std::shared_ptr<URLSessionDelegate> URLSession::taskWillStart() const {
+    // The starting task is still outstanding, so the invalidation cannot have been reported and
+    // the session has not let go of its delegate, whether or not it was invalidated meanwhile.
     QMutexLocker locker(&mutex_);
-    ++running_;
     return delegate_.lock();
 }
 
@@ -64,24 +68,21 @@ void URLSession::taskDidFinish(quint64 identifier) {
     {
         QMutexLocker locker(&mutex_);
         outstanding_.erase(identifier);
-        if (running_ > 0)
-            --running_;
     }
     invalidateIfDone();
 }
 
+void URLSession::taskWasDropped(quint64 identifier) {
+    taskDidFinish(identifier);
+}
+
 void URLSession::completeWithoutTransport(const URLSessionDataTaskPtr &task,
                                           const platform::Error &error) {
-    std::shared_ptr<URLSessionDelegate> delegate;
-    {
-        QMutexLocker locker(&mutex_);
-        delegate = delegate_.lock();
-        outstanding_.erase(task->taskIdentifier());
-    }
-    delegateQueue_.async([session = shared_from_this(), task, delegate, error] {
+    delegateQueue_.async([session = shared_from_this(), task, delegate = delegate(), error] {
         task->markCompleted(error);
         if (delegate)
             delegate->taskDidComplete(session, task, error);
+        session->taskDidFinish(task->taskIdentifier());
     });
 }
 
@@ -113,7 +114,7 @@ void URLSession::invalidateIfDone() {
     std::shared_ptr<URLSessionDelegate> delegate;
     {
         QMutexLocker locker(&mutex_);
-        if (!invalidated_ || running_ > 0 || invalidationReported_)
+        if (!invalidated_ || !outstanding_.empty() || invalidationReported_)
             return;
         invalidationReported_ = true;
         delegate = delegate_.lock();

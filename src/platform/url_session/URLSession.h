@@ -25,7 +25,12 @@ class URLSessionDelegate;
 //
 // The session holds its delegate weakly while it is idle and strongly while one of its tasks is
 // running (resumed and not yet completed), so a delegate never goes away under a running task
-// and nothing is kept once every task has completed and the owners are gone.
+// and nothing is kept once every task has completed and the owners are gone. A task holds its
+// session, so every task it hands out completes through the delegate queue.
+//
+// Every task made by the session is completed exactly once through taskDidComplete, including
+// one cancelled before it started and one resumed after the session was invalidated; the
+// invalidation is reported after the last of them.
 class URLSession final : public std::enable_shared_from_this<URLSession> {
 public:
     // delegateQueue: the queue the callbacks run on; when none is given, a new serial queue
@@ -41,14 +46,19 @@ public:
     const dispatch::DispatchQueue &delegateQueue() const { return delegateQueue_; }
     std::shared_ptr<URLSessionDelegate> delegate() const;
 
-    // A new suspended task, or null once the session has been invalidated.
-    URLSessionDataTaskPtr dataTaskWithRequest(const URLRequest &request);
+    using TaskSetUp = std::function<void(const URLSessionDataTaskPtr &)>;
+    // A new suspended task, or null once the session has been invalidated. setUp, when given,
+    // runs on the new task before the session lets anything else see it (an invalidateAndCancel
+    // on another thread in particular), under the session's lock: it must not call the session.
+    URLSessionDataTaskPtr dataTaskWithRequest(const URLRequest &request,
+                                              const TaskSetUp &setUp = {});
     // The tasks not yet completed, handed to callback on the delegate queue.
     void getTasks(std::function<void(const QList<URLSessionDataTaskPtr> &)> callback);
 
-    // No new tasks; the delegate is told once the running ones have completed.
+    // No new tasks; the tasks made before still run when resumed. The delegate is told once every
+    // one of them has completed (or was dropped without being started).
     void finishTasksAndInvalidate();
-    // Cancels every task, then as finishTasksAndInvalidate.
+    // No new tasks, and every task made before is cancelled; then as finishTasksAndInvalidate.
     void invalidateAndCancel();
     bool isInvalidated() const;
     // The tasks not yet completed, in creation order.
@@ -66,11 +76,15 @@ public:
 
 private:
     // The delegate, strongly, for a task that starts running; null without one.
-    std::shared_ptr<URLSessionDelegate> taskWillStart();
+    std::shared_ptr<URLSessionDelegate> taskWillStart() const;
     // Called on the delegate queue after a task's completion callback.
     void taskDidFinish(quint64 identifier);
-    // Completes a task that never reached the network (cancelled before it started).
+    // A task went away without completing (it was never started).
+    void taskWasDropped(quint64 identifier);
+    // Completes a task that never reached the network (cancelled before it started), through the
+    // delegate queue like any other completion.
     void completeWithoutTransport(const URLSessionDataTaskPtr &task, const platform::Error &error);
+    // Reports the invalidation once it was asked for and no task made before is left.
     void invalidateIfDone();
 
     const URLSessionConfiguration configuration_;
@@ -78,8 +92,8 @@ private:
 
     mutable QMutex mutex_;
     std::weak_ptr<URLSessionDelegate> delegate_;
+    // Every task made and not yet completed; a task leaves it after its taskDidComplete.
     std::map<quint64, std::weak_ptr<URLSessionDataTask>> outstanding_;
-    int running_ = 0;
     bool invalidated_ = false;
     bool invalidationReported_ = false;
     std::atomic<quint64> nextIdentifier_{1};

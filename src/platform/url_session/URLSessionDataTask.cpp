@@ -8,14 +8,18 @@
 namespace splitac::url_session {
 
 URLSessionDataTask::URLSessionDataTask(Passkey, quint64 identifier, URLRequest request,
-                                       std::weak_ptr<URLSession> session)
+                                       std::shared_ptr<URLSession> session)
     : identifier_(identifier)
     , request_(std::move(request))
     , session_(std::move(session)) {
     bytesExpectedToSend_ = request_.httpBody().size();
 }
 
-URLSessionDataTask::~URLSessionDataTask() = default;
+URLSessionDataTask::~URLSessionDataTask() {
+    // A task dropped without being started no longer holds back the session's invalidation.
+    if (state_ != State::Completed)
+        session_->taskWasDropped(identifier_);
+}
 
 std::optional<URLResponse> URLSessionDataTask::response() const {
     QMutexLocker locker(&mutex_);
@@ -69,16 +73,11 @@ void URLSessionDataTask::resume() {
     }
     auto self = shared_from_this();
     if (start) {
-        const std::shared_ptr<URLSession> session = session_.lock();
-        if (!session || session->isInvalidated()) {
-            // Nothing can deliver callbacks any more: end the task at once.
-            QMutexLocker locker(&mutex_);
-            state_ = State::Completed;
-            error_ = URLError::make(URLError::Cancelled, request_.url());
-            return;
-        }
-        std::shared_ptr<URLSessionDelegate> delegate = session->taskWillStart();
-        NetworkThread::post([self, session, delegate](QNetworkAccessManager &manager) {
+        // Starts even on an invalidated session: a task made before a finish-first invalidation
+        // still runs, and one that an invalidation cancels is no longer suspended (or, cancelled
+        // right after this, is stopped by the runner), so it ends through taskDidComplete.
+        std::shared_ptr<URLSessionDelegate> delegate = session_->taskWillStart();
+        NetworkThread::post([self, session = session_, delegate](QNetworkAccessManager &manager) {
             auto *runner = new TaskRunner(manager, self, session, delegate);
             self->runner_ = runner;
             runner->start();
@@ -128,12 +127,7 @@ void URLSessionDataTask::cancel() {
         });
         return;
     }
-    const platform::Error error = URLError::make(URLError::Cancelled, request_.url());
-    if (const std::shared_ptr<URLSession> session = session_.lock()) {
-        session->completeWithoutTransport(self, error);
-    } else {
-        markCompleted(error);
-    }
+    session_->completeWithoutTransport(self, URLError::make(URLError::Cancelled, request_.url()));
 }
 
 void URLSessionDataTask::setResponse(const URLResponse &response) {

@@ -18,8 +18,8 @@ namespace splitac::url_session {
 class URLSession;
 class TaskRunner;
 
-// One request of a session: created suspended, started with resume(), completed exactly once.
-// All members may be called from any thread.
+// One request of a session: created suspended, started with resume(), completed exactly once,
+// always through the session's taskDidComplete. All members may be called from any thread.
 class URLSessionDataTask final : public std::enable_shared_from_this<URLSessionDataTask> {
 public:
     enum class State { Running = 0, Suspended = 1, Canceling = 2, Completed = 3 };
@@ -66,7 +66,7 @@ private:
 
 public:
     URLSessionDataTask(Passkey, quint64 identifier, URLRequest request,
-                       std::weak_ptr<URLSession> session);
+                       std::shared_ptr<URLSession> session);
 
 private:
     void announce(Announcement announcement);
@@ -76,7 +76,8 @@ private:
 
     const quint64 identifier_;
     const URLRequest request_;
-    const std::weak_ptr<URLSession> session_;
+    // Held strongly: a task can always report its completion through its session.
+    const std::shared_ptr<URLSession> session_;
 
     mutable QMutex mutex_;
     State state_ = State::Suspended;

@@ -9,7 +9,13 @@
 #include <QTest>
 #include <QThread>
 
+#include <atomic>
+#include <chrono>
 #include <iostream>
+#include <thread>
+
+// <arpa/nameser.h>, pulled in by the test server, defines DELETE as a DNS update operation.
+#undef DELETE
 
 using namespace splitac;
 using net::HTTPSessionManager;
@@ -40,28 +46,52 @@ std::shared_ptr<HTTPSessionManager> appStyleManager() {
     return manager;
 }
 
+// Starts a request with one of the manager's verbs, its callbacks recording into outcome.
+URLSessionDataTaskPtr request(HTTPSessionManager &manager, const QString &verb, const QString &url,
+                              const std::shared_ptr<Outcome> &outcome) {
+    const HTTPSessionManager::Success success = [outcome](const URLSessionDataTaskPtr &task,
+                                                          const QByteArray &body) {
+        ++outcome->successes;
+        outcome->body = body;
+        outcome->task = task;
+        outcome->onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+    };
+    const HTTPSessionManager::Failure failure = [outcome](const URLSessionDataTaskPtr &task,
+                                                          const Error &error) {
+        ++outcome->failures;
+        outcome->error = error;
+        outcome->task = task;
+        outcome->onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+    };
+    if (verb == QLatin1String("GET"))
+        return manager.GET(url, {}, nullptr, success, failure);
+    if (verb == QLatin1String("HEAD"))
+        return manager.HEAD(
+            url, {}, [success](const URLSessionDataTaskPtr &task) { success(task, {}); }, failure);
+    if (verb == QLatin1String("POST"))
+        return manager.POST(url, {}, nullptr, success, failure);
+    if (verb == QLatin1String("PUT"))
+        return manager.PUT(url, {}, success, failure);
+    if (verb == QLatin1String("PATCH"))
+        return manager.PATCH(url, {}, success, failure);
+    return manager.DELETE(url, {}, success, failure);
+}
+
 URLSessionDataTaskPtr get(HTTPSessionManager &manager, const QString &url,
                           const std::shared_ptr<Outcome> &outcome) {
-    return manager.GET(
-        url, {}, nullptr,
-        [outcome](const URLSessionDataTaskPtr &task, const QByteArray &body) {
-            ++outcome->successes;
-            outcome->body = body;
-            outcome->task = task;
-            outcome->onMainThread =
-                QThread::currentThread() == QCoreApplication::instance()->thread();
-        },
-        [outcome](const URLSessionDataTaskPtr &task, const Error &error) {
-            ++outcome->failures;
-            outcome->error = error;
-            outcome->task = task;
-            outcome->onMainThread =
-                QThread::currentThread() == QCoreApplication::instance()->thread();
-        });
+    return request(manager, QStringLiteral("GET"), url, outcome);
 }
 
 bool done(const Outcome &outcome) {
     return outcome.successes + outcome.failures > 0;
+}
+
+// Runs what the main queue already holds, so that a second callback scheduled with the first
+// one would have been called by the time this returns true.
+bool drainMainQueue() {
+    auto drained = std::make_shared<std::atomic<bool>>(false);
+    dispatch::DispatchQueue::main().async([drained] { *drained = true; });
+    return QTest::qWaitFor([&] { return drained->load(); }, 5000);
 }
 
 std::string header(const LoopbackServer::Seen &seen, const std::string &name) {
@@ -426,6 +456,120 @@ private slots:
         QVERIFY(outcome->onMainThread);
         QVERIFY(!outcome->task);
         QCOMPARE(outcome->error, refusal);
+    }
+
+    void verbsAfterInvalidationFailOnce_data() {
+        QTest::addColumn<QString>("verb");
+        QTest::addColumn<bool>("cancelPendingTasks");
+        for (const char *verb : {"GET", "HEAD", "POST", "PUT", "PATCH", "DELETE"}) {
+            QTest::addRow("%s, cancelling", verb) << QString::fromLatin1(verb) << true;
+            QTest::addRow("%s, finishing first", verb) << QString::fromLatin1(verb) << false;
+        }
+    }
+
+    void verbsAfterInvalidationFailOnce() {
+        QFETCH(QString, verb);
+        QFETCH(bool, cancelPendingTasks);
+
+        LoopbackServer server;
+        auto manager = appStyleManager();
+        std::atomic<bool> invalidated = false;
+        manager->setSessionDidBecomeInvalidBlock(
+            [&invalidated](const auto &, const Error &) { invalidated = true; });
+        manager->invalidateSessionCancelingTasks(cancelPendingTasks);
+        const QString url = server.url(QStringLiteral("/reply?type=text/plain&body=late"));
+        auto outcome = std::make_shared<Outcome>();
+        QVERIFY(!request(*manager, verb, url, outcome));
+        QCOMPARE(outcome->failures, 0); // never synchronous
+
+        QTRY_VERIFY(done(*outcome) && invalidated);
+        QVERIFY(drainMainQueue());
+        QCOMPARE(outcome->failures, 1);
+        QCOMPARE(outcome->successes, 0);
+        QVERIFY(outcome->onMainThread);
+        QVERIFY(!outcome->task);
+        QCOMPARE(outcome->error.domain(), URLError::Domain);
+        QCOMPARE(outcome->error.code(), qint64(URLError::Cancelled));
+        QCOMPARE(outcome->error.localizedDescription(), QStringLiteral("cancelled"));
+        QCOMPARE(outcome->error.userInfo().value(url_session::NSURLErrorFailingURLErrorKey).toUrl(),
+                 QUrl(url));
+        QVERIFY(server.seen().empty());
+    }
+
+    // Another thread invalidates the session while a request starts, either the whole GET or only
+    // the resume of a task made just before. Whichever side wins, the request ends in exactly one
+    // of its callbacks; a task that existed before a finish-first invalidation still runs.
+    void requestRacingInvalidationEndsInOneHandler_data() {
+        QTest::addColumn<bool>("taskMadeBefore");
+        QTest::addColumn<bool>("cancelPendingTasks");
+        QTest::newRow("GET, cancelling") << false << true;
+        QTest::newRow("GET, finishing first") << false << false;
+        QTest::newRow("resume, cancelling") << true << true;
+        QTest::newRow("resume, finishing first") << true << false;
+    }
+
+    void requestRacingInvalidationEndsInOneHandler() {
+        QFETCH(bool, taskMadeBefore);
+        QFETCH(bool, cancelPendingTasks);
+
+        LoopbackServer server;
+        const QString url = server.url(QStringLiteral("/reply?type=text/plain&body=ok"));
+        std::vector<std::shared_ptr<Outcome>> outcomes;
+        for (int i = 0; i < 300; ++i) {
+            auto manager = appStyleManager();
+            auto outcome = std::make_shared<Outcome>();
+            outcomes.push_back(outcome);
+            URLSessionDataTaskPtr made;
+            if (taskMadeBefore) {
+                made = manager->dataTaskWithHTTPMethod(
+                    QStringLiteral("GET"), url, {}, nullptr, nullptr,
+                    [outcome](const URLSessionDataTaskPtr &, const QByteArray &body) {
+                        ++outcome->successes;
+                        outcome->body = body;
+                    },
+                    [outcome](const URLSessionDataTaskPtr &, const Error &error) {
+                        ++outcome->failures;
+                        outcome->error = error;
+                    });
+                QVERIFY(made);
+            }
+            std::atomic<int> ready = 0;
+            auto meet = [&ready] {
+                ++ready;
+                while (ready.load() < 2)
+                    std::this_thread::yield();
+            };
+            // The invalidation comes a little later in each round, from at once to well after
+            // the request has started, so that the rounds sweep across the whole start.
+            const auto stagger = std::chrono::microseconds(i % 60 * 5);
+            std::thread invalidator([&] {
+                meet();
+                const auto until = std::chrono::steady_clock::now() + stagger;
+                while (std::chrono::steady_clock::now() < until)
+                    std::this_thread::yield();
+                manager->invalidateSessionCancelingTasks(cancelPendingTasks);
+            });
+            meet();
+            if (made)
+                made->resume();
+            else
+                get(*manager, url, outcome);
+            invalidator.join();
+        }
+
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::all_of(outcomes.begin(), outcomes.end(), [](const auto &o) { return done(*o); }),
+            30000);
+        QVERIFY(drainMainQueue());
+        for (const auto &outcome : outcomes) {
+            QCOMPARE(outcome->successes + outcome->failures, 1);
+            if (outcome->successes)
+                QCOMPARE(outcome->body, QByteArray("ok"));
+            else if (taskMadeBefore && !cancelPendingTasks) // it ran: a transport failure at most
+                QVERIFY(outcome->error.code() != URLError::Cancelled);
+            else
+                QVERIFY(!outcome->error.isNull());
+        }
     }
 
     // One manager per request, as the app does; every manager must be gone once its request has

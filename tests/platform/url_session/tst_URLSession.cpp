@@ -53,7 +53,11 @@ public:
         locker.unlock();
         leave();
     }
-    void sessionDidBecomeInvalid(const URLSessionPtr &, const Error &) override { ++invalidated; }
+    void sessionDidBecomeInvalid(const URLSessionPtr &, const Error &) override {
+        QMutexLocker locker(&mutex);
+        events.append(QStringLiteral("session invalid"));
+        ++invalidated;
+    }
 
     QStringList eventsOf(quint64 id) const {
         QMutexLocker locker(&mutex);
@@ -293,6 +297,54 @@ private slots:
         QTRY_COMPARE(delegate->invalidated.load(), 1);
         QCOMPARE(delegate->completions.load(), 1); // the running task finished first
         QVERIFY(delegate->errors.value(task->taskIdentifier()).isNull());
+    }
+
+    // A task made before the invalidation and resumed after it: finishing first lets it run,
+    // cancelling ends it; either way the delegate hears of its completion once, and only then of
+    // the invalidation.
+    void taskResumedAfterInvalidationCompletesThroughTheDelegate_data() {
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<qint64>("code");
+        QTest::newRow("finishing first") << false << qint64(0);
+        QTest::newRow("cancelling") << true << qint64(URLError::Cancelled);
+    }
+
+    void taskResumedAfterInvalidationCompletesThroughTheDelegate() {
+        QFETCH(bool, cancel);
+        QFETCH(qint64, code);
+        LoopbackServer server;
+        auto delegate = std::make_shared<RecordingDelegate>();
+        const URLSessionPtr session = URLSession::create({}, delegate);
+        const auto task = session->dataTaskWithRequest(
+            requestFor(server.url(QStringLiteral("/reply?type=text/plain&body=x"))));
+        if (cancel)
+            session->invalidateAndCancel();
+        else
+            session->finishTasksAndInvalidate();
+        task->resume();
+        QTRY_COMPARE(delegate->invalidated.load(), 1);
+        QCOMPARE(delegate->completions.load(), 1);
+        QCOMPARE(delegate->errors.value(task->taskIdentifier()).code(), code);
+        QCOMPARE(task->state(), URLSessionDataTask::State::Completed);
+        QCOMPARE(delegate->events.last(), QStringLiteral("session invalid"));
+        QCOMPARE(server.seen().size(), size_t(cancel ? 0 : 1));
+    }
+
+    // A finish-first invalidation waits for a task made before it, even one not started, until
+    // that task is dropped.
+    void invalidationWaitsForTasksMadeBefore() {
+        auto delegate = std::make_shared<RecordingDelegate>();
+        const URLSessionPtr session = URLSession::create({}, delegate);
+        auto task = session->dataTaskWithRequest(requestFor(QStringLiteral("http://127.0.0.1:1/")));
+        session->finishTasksAndInvalidate();
+        std::atomic<int> listed = -1;
+        session->getTasks(
+            [&listed](const QList<URLSessionDataTaskPtr> &tasks) { listed = int(tasks.size()); });
+        QTRY_COMPARE(listed.load(), 1); // runs on the delegate queue after any earlier callback
+        QCOMPARE(delegate->invalidated.load(), 0);
+        task.reset();
+        QTRY_COMPARE(delegate->invalidated.load(), 1);
+        QCOMPARE(delegate->completions.load(), 0);
     }
 
     void unsupportedURLFails() {
