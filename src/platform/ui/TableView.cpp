@@ -3,6 +3,7 @@
 #include "platform/ui/TableViewCell.h"
 
 #include <QFrame>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace splitac::platform::ui {
@@ -22,6 +23,13 @@ TableView::TableView(Style style, QWidget *parent)
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A slim scroll indicator, as touch lists have, rather than a desktop scroll bar.
+    verticalScrollBar()->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { width: 5px; background: transparent; margin: 2px 1px 2px 0; }"
+        "QScrollBar::handle:vertical { background: rgba(0, 0, 0, 90); border-radius: 2px;"
+        " min-height: 30px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
     if (style_ == Style::Grouped) {
         QPalette palette = content_->palette();
         palette.setColor(QPalette::Window, QColor(239, 239, 244));
