@@ -38,13 +38,12 @@ void InfoViewController::setDeviceInfo(std::shared_ptr<registry::Device> deviceI
     deviceInfo_ = std::move(deviceInfo);
 }
 
-platform::ui::TableView *InfoViewController::tableView() const {
+platform::ui::TableView *InfoViewController::tableView() {
     if (tableView_)
         return tableView_;
-    auto *self = const_cast<InfoViewController *>(this); // the table is the screen's child
-    tableView_ = new platform::ui::TableView(platform::ui::TableView::Style::Grouped, self);
-    tableView_->setDelegate(self);
-    tableView_->setDataSource(self);
+    tableView_ = new platform::ui::TableView(platform::ui::TableView::Style::Grouped, this);
+    tableView_->setDelegate(this);
+    tableView_->setDataSource(this);
     tableView_->registerCell(CellIdentifier, [] {
         return new platform::ui::TableViewCell(platform::ui::TableViewCell::Style::Value1,
                                                CellIdentifier);
@@ -56,7 +55,7 @@ platform::ui::TableView *InfoViewController::tableView() const {
     return tableView_;
 }
 
-void InfoViewController::placeTableView() const {
+void InfoViewController::placeTableView() {
     // The table leaves the height of the bars free at the bottom, as a full-screen table under
     // them would; it never reaches beyond the screen's own area.
     const int height = qBound(0, screenHeight() - BarsHeight, this->height());

@@ -24,7 +24,7 @@ public:
     void setDeviceInfo(std::shared_ptr<registry::Device> deviceInfo);
 
     // Made on first use: grouped, from the top-left corner, as wide as the screen.
-    platform::ui::TableView *tableView() const;
+    platform::ui::TableView *tableView();
 
     // Draws every row again from the record; the three values are not used (the record already
     // holds them when a measurement answer arrives).
@@ -50,10 +50,10 @@ private:
     // The title and the detail text of a section's row for a record.
     static std::pair<QString, QString> rowTexts(const registry::Device &device, int section);
     int screenHeight() const;
-    void placeTableView() const;
+    void placeTableView();
 
     mutable std::shared_ptr<registry::Device> deviceInfo_;
-    mutable platform::ui::TableView *tableView_ = nullptr;
+    platform::ui::TableView *tableView_ = nullptr;
 };
 
 } // namespace splitac::control

@@ -54,8 +54,6 @@ void PickerView::loadIfNeeded() const {
         component.selected = rows == 0 ? -1 : qBound(0, before, rows - 1);
     }
     components_ = std::move(components);
-    if (currentComponent_ >= count)
-        self->currentComponent_ = qMax(0, count - 1);
 }
 
 int PickerView::numberOfComponents() const {
@@ -210,7 +208,8 @@ void PickerView::wheelEvent(QWheelEvent *event) {
 
 void PickerView::keyPressEvent(QKeyEvent *event) {
     const int count = numberOfComponents();
-    const int component = currentComponent_;
+    // Components may have gone since the keys last moved one.
+    const int component = qBound(0, currentComponent_, qMax(0, count - 1));
     const int row = selectedRowInComponent(component);
     switch (event->key()) {
     case Qt::Key_Up:

@@ -55,8 +55,6 @@ public:
     // The title shown for a row, and where the row is drawn (empty when out of range).
     QString titleForRow(int row, int component) const;
     QRect rectForRow(int row, int component) const;
-    // The component the keys act on.
-    int currentComponent() const { return currentComponent_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
