@@ -3,14 +3,19 @@
 #include "platform/ui/TableViewCell.h"
 
 #include <QFrame>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace splitac::platform::ui {
 
 TableView::TableView(QWidget *parent)
+    : TableView(Style::Plain, parent) {}
+
+TableView::TableView(Style style, QWidget *parent)
     : QScrollArea(parent)
     , content_(new QWidget)
-    , layout_(new QVBoxLayout(content_)) {
+    , layout_(new QVBoxLayout(content_))
+    , style_(style) {
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(0);
     layout_->addStretch(1);
@@ -18,6 +23,19 @@ TableView::TableView(QWidget *parent)
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A slim scroll indicator, as touch lists have, rather than a desktop scroll bar.
+    verticalScrollBar()->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { width: 5px; background: transparent; margin: 2px 1px 2px 0; }"
+        "QScrollBar::handle:vertical { background: rgba(0, 0, 0, 90); border-radius: 2px;"
+        " min-height: 30px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
+    if (style_ == Style::Grouped) {
+        QPalette palette = content_->palette();
+        palette.setColor(QPalette::Window, QColor(239, 239, 244));
+        content_->setPalette(palette);
+        content_->setAutoFillBackground(true);
+    }
 }
 
 TableView::~TableView() = default;
@@ -41,16 +59,17 @@ TableViewCell *TableView::dequeueReusableCellWithIdentifier(const QString &reuse
 
 void TableView::reloadData() {
     for (const Row &row : std::as_const(rows_)) {
-        layout_->removeWidget(row.cell);
         row.cell->hide();
         row.cell->setSelected(false, false);
         reusable_[row.cell->reuseIdentifier()].append(row.cell);
     }
     rows_.clear();
-    if (!dataSource_)
-        return;
-    const int sections = dataSource_->numberOfSectionsInTableView(this);
+    spaceBelow_ = 0;
+    double space = 0;
+    const int sections = dataSource_ ? dataSource_->numberOfSectionsInTableView(this) : 0;
     for (int section = 0; section < sections; ++section) {
+        if (delegate_)
+            space += delegate_->heightForHeaderInSection(this, section);
         const int count = dataSource_->numberOfRowsInSection(this, section);
         for (int r = 0; r < count; ++r) {
             const IndexPath indexPath{section, r};
@@ -61,16 +80,42 @@ void TableView::reloadData() {
                 delegate_ ? delegate_->heightForRowAtIndexPath(this, indexPath) : 44.0;
             cell->setParent(content_);
             cell->setFixedHeight(qRound(height));
-            layout_->insertWidget(layout_->count() - 1, cell);
-            cell->show();
-            rows_.append(Row{indexPath, cell, height});
+            rows_.append(Row{indexPath, cell, height, space});
+            space = 0;
         }
+        if (delegate_)
+            space += delegate_->heightForFooterInSection(this, section);
     }
+    spaceBelow_ = space;
     // Rows left over in the pools are dropped: the list only ever shrinks to what it shows.
     for (auto &pool : reusable_) {
         qDeleteAll(pool);
         pool.clear();
     }
+    layoutRows();
+}
+
+void TableView::layoutRows() {
+    // The layout holds spacer items between the rows; they are rebuilt, the widgets are kept.
+    while (QLayoutItem *item = layout_->takeAt(0))
+        delete item;
+    for (qsizetype i = 0; i < rows_.size(); ++i) {
+        int gap = qRound(rows_[i].spaceAbove);
+        // Rows that touch are parted by a one-point line unless separators are off.
+        if (gap == 0 && i > 0 && separatorStyle_ == SeparatorStyle::SingleLine)
+            gap = 1;
+        if (gap > 0)
+            layout_->addSpacing(gap);
+        layout_->addWidget(rows_[i].cell);
+        rows_[i].cell->show();
+    }
+    if (const int gap = qRound(spaceBelow_); gap > 0)
+        layout_->addSpacing(gap);
+    if (footerView_) {
+        layout_->addWidget(footerView_);
+        footerView_->show();
+    }
+    layout_->addStretch(1);
 }
 
 TableViewCell *TableView::cellAt(int position) const {
@@ -107,7 +152,17 @@ void TableView::deselectRowAtIndexPath(const IndexPath &indexPath, bool animated
 
 void TableView::setSeparatorStyle(SeparatorStyle style) {
     separatorStyle_ = style;
-    layout_->setSpacing(style == SeparatorStyle::None ? 0 : 1);
+    layoutRows();
+}
+
+void TableView::setTableFooterView(QWidget *view) {
+    if (footerView_ == view)
+        return;
+    delete footerView_.data();
+    footerView_ = view;
+    if (view)
+        view->setParent(content_);
+    layoutRows();
 }
 
 void TableView::rowTapped(TableViewCell *cell) {

@@ -33,17 +33,24 @@ public:
     virtual ~TableViewDelegate() = default;
     virtual double heightForRowAtIndexPath(TableView *, const IndexPath &) { return 44.0; }
     virtual void didSelectRowAtIndexPath(TableView *, const IndexPath &) {}
+    // Space above and below a section's rows; none unless the delegate asks for it.
+    virtual double heightForHeaderInSection(TableView *, int) { return 0.0; }
+    virtual double heightForFooterInSection(TableView *, int) { return 0.0; }
 };
 
 // A vertical list of rows asked from a data source on reloadData(). Meant for short lists: every
-// row exists as a widget; rows are reused across reloads by reuse identifier.
+// row exists as a widget; rows are reused across reloads by reuse identifier. Sections are
+// separated by the header and footer space the delegate gives them; the grouped style shows the
+// rows on a light grey-blue background.
 class TableView final : public QScrollArea {
     Q_OBJECT
 public:
+    enum class Style { Plain = 0, Grouped = 1 };
     enum class SeparatorStyle { None = 0, SingleLine = 1 };
     using CellFactory = std::function<TableViewCell *()>;
 
     explicit TableView(QWidget *parent = nullptr);
+    explicit TableView(Style style, QWidget *parent = nullptr);
     ~TableView() override;
 
     void setDataSource(TableViewDataSource *dataSource) { dataSource_ = dataSource; }
@@ -67,22 +74,33 @@ public:
 
     SeparatorStyle separatorStyle() const { return separatorStyle_; }
     void setSeparatorStyle(SeparatorStyle style);
+    Style style() const { return style_; }
+
+    // A view shown below the last row (the table takes it); an empty one just ends the list.
+    void setTableFooterView(QWidget *view);
+    QWidget *tableFooterView() const { return footerView_; }
 
 private:
     struct Row {
         IndexPath indexPath;
         TableViewCell *cell = nullptr;
         double height = 0;
+        double spaceAbove = 0; // section footer and header space between this row and the last
     };
     void rowTapped(TableViewCell *cell);
+    // Puts the rows, the section space, the footer view and the closing stretch into the layout.
+    void layoutRows();
 
     TableViewDataSource *dataSource_ = nullptr;
     TableViewDelegate *delegate_ = nullptr;
     QHash<QString, CellFactory> factories_;
     QHash<QString, QList<TableViewCell *>> reusable_;
     QList<Row> rows_;
+    double spaceBelow_ = 0; // after the last row: the remaining section footers and headers
     QWidget *content_;
     QVBoxLayout *layout_;
+    QPointer<QWidget> footerView_;
+    Style style_ = Style::Plain;
     SeparatorStyle separatorStyle_ = SeparatorStyle::SingleLine;
 };
 
