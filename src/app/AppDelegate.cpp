@@ -25,15 +25,18 @@ bool AppDelegate::applicationDidFinishLaunching() {
     listScreen_->setChecksumEndpoint(checksumService_);
     listScreen_->setProbesNetworkOnFirstAppearance(probesNetwork_);
     listScreen_->setControlPanelFactory(
-        [endpoint = checksumService_](std::shared_ptr<registry::Device> device,
-                                      registry::DeviceList devices, qint64 index,
-                                      registry::EquipmentViewController *delegate) {
+        [endpoint = checksumService_, model = deviceList_.get(), timing = panelTiming_](
+            std::shared_ptr<registry::Device> device, registry::DeviceList devices, qint64 index,
+            registry::EquipmentViewController *delegate) {
             auto *panel = new control::ControlDeviceViewController;
             panel->setDevice(std::move(device));
             panel->setDevices(std::move(devices));
             panel->setIndex(index);
             panel->setDelegate(delegate);
-            panel->checksumClient().setEndpoint(endpoint);
+            panel->setChecksumEndpoint(endpoint);
+            panel->setDeviceListModel(model);
+            if (timing)
+                panel->setTimingForTesting(timing->first, timing->second);
             return panel;
         });
     auto *navigation = new TarnNavigationController(listScreen_);

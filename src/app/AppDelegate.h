@@ -4,7 +4,10 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace splitac::platform {
 class UserDefaults;
@@ -31,6 +34,12 @@ public:
     // Whether the list screen probes the network when it first appears (on unless set before
     // launch; a screenshot run leaves it off).
     void setProbesNetwork(bool probe) { probesNetwork_ = probe; }
+    // Faster polling and a shorter reply time-out for the panels this app opens: for tests, soak
+    // runs and the scripted demo tour only.
+    void setPanelTimingForTesting(std::chrono::milliseconds pollInterval,
+                                  std::chrono::milliseconds replyTimeout) {
+        panelTiming_ = {pollInterval, replyTimeout};
+    }
 
     bool applicationDidFinishLaunching();
     // The list is written through at every change, so nothing is saved at these points.
@@ -49,6 +58,7 @@ private:
     platform::UserDefaults &defaults_;
     net::ChecksumEndpoint checksumService_;
     bool probesNetwork_ = true;
+    std::optional<std::pair<std::chrono::milliseconds, std::chrono::milliseconds>> panelTiming_;
     std::unique_ptr<registry::DeviceListModel> deviceList_;
     std::unique_ptr<platform::ui::Window> window_;
     registry::EquipmentViewController *listScreen_ = nullptr; // owned by the window

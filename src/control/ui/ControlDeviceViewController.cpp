@@ -1,26 +1,499 @@
 #include "control/ui/ControlDeviceViewController.h"
 
+#include "control/OrderCatalogue.h"
+#include "control/ui/InfoViewController.h"
+#include "platform/ConsoleLog.h"
+#include "platform/DeferredCalls.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/BarButtonItemExtension.h"
+#include "platform/ui/ImageNamed.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "registry/DeviceListModel.h"
+#include "registry/Legal.h"
 #include "registry/OfflineAlert.h"
+#include "ui/overlay/LumoProgressHUDToast.h"
+#include "util/ui/ImageViewAnimation.h"
+
+#include "ui_ControlDeviceViewController.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
 
 namespace splitac::control {
 
+namespace {
+const char *const ColorProperty = "splitac.backgroundColor";
+const char *const RadiusProperty = "splitac.cornerRadius";
+} // namespace
+
 ControlDeviceViewController::ControlDeviceViewController(QWidget *parent)
-    : ViewController(parent) {
-    // One alert per order that failed for want of a network.
-    checksumClient_.setOfflineStep([this] { registry::presentOfflineAlert(*this); });
+    : ViewController(parent)
+    , ui_(std::make_unique<Ui::ControlDeviceViewController>()) {
+    ui_->setupUi(this);
 }
 
-ControlDeviceViewController::~ControlDeviceViewController() = default;
+ControlDeviceViewController::~ControlDeviceViewController() {
+    if (QWidget *host = window(); host && host != this)
+        host->removeEventFilter(this);
+}
+
+const std::shared_ptr<registry::Device> &ControlDeviceViewController::device() {
+    if (!device_)
+        device_ = std::make_shared<registry::Device>();
+    return device_;
+}
+
+QFrame *ControlDeviceViewController::firstView() const {
+    return ui_->firstView;
+}
+QFrame *ControlDeviceViewController::secondView() const {
+    return ui_->secondView;
+}
+QLabel *ControlDeviceViewController::speedModelLabel() const {
+    return ui_->speedModelLabel;
+}
+QLabel *ControlDeviceViewController::settingTempLabel() const {
+    return ui_->settingTempLabel;
+}
+QLabel *ControlDeviceViewController::rotateImage() const {
+    return ui_->rotateImage;
+}
+platform::ui::PickerView *ControlDeviceViewController::pickerView() const {
+    return ui_->pickerView;
+}
+QPushButton *ControlDeviceViewController::settingTempBtn() const {
+    return ui_->settingTempBtn;
+}
+QPushButton *ControlDeviceViewController::dismissTempBtn() const {
+    return ui_->dismissTempBtn;
+}
+QPushButton *ControlDeviceViewController::Btn1() const {
+    return ui_->Btn1;
+}
+QPushButton *ControlDeviceViewController::Btn2() const {
+    return ui_->Btn2;
+}
+QPushButton *ControlDeviceViewController::Btn3() const {
+    return ui_->Btn3;
+}
+QPushButton *ControlDeviceViewController::Btn4() const {
+    return ui_->Btn4;
+}
+QPushButton *ControlDeviceViewController::Btn5() const {
+    return ui_->Btn5;
+}
+QPushButton *ControlDeviceViewController::Btn6() const {
+    return ui_->Btn6;
+}
+QPushButton *ControlDeviceViewController::autoBtn1() const {
+    return ui_->autoBtn1;
+}
+QPushButton *ControlDeviceViewController::coldBtn2() const {
+    return ui_->coldBtn2;
+}
+QPushButton *ControlDeviceViewController::removeDryBtn3() const {
+    return ui_->removeDryBtn3;
+}
+QPushButton *ControlDeviceViewController::hotBtn4() const {
+    return ui_->hotBtn4;
+}
+QPushButton *ControlDeviceViewController::songfengBtn5() const {
+    return ui_->songfengBtn5;
+}
+
+QList<QPushButton *> ControlDeviceViewController::buttons() const {
+    return {Btn1(), Btn2(), Btn3(), Btn4(), Btn5()};
+}
+
+QList<QPushButton *> ControlDeviceViewController::modelButtons() const {
+    return {autoBtn1(), coldBtn2(), removeDryBtn3(), hotBtn4(), songfengBtn5()};
+}
+
+QList<int> ControlDeviceViewController::temps() {
+    QList<int> result;
+    for (int t = OrderCatalogue::MinimumTemperature; t <= OrderCatalogue::MaximumTemperature; ++t)
+        result.append(t);
+    return result;
+}
+
+QColor ControlDeviceViewController::backgroundColorOf(const QAbstractButton *button) {
+    return button->property(ColorProperty).value<QColor>();
+}
+
+void ControlDeviceViewController::paint(QAbstractButton *button, const QColor &color) {
+    button->setProperty(ColorProperty, color);
+    const int radius = button->property(RadiusProperty).toInt();
+    const QString background = color.alpha() == 0 ? QStringLiteral("transparent")
+                                                  : QStringLiteral("rgb(%1, %2, %3)")
+                                                        .arg(color.red())
+                                                        .arg(color.green())
+                                                        .arg(color.blue());
+    // A cleared mode button still shows its title and outline on the grey area.
+    const QString text =
+        color.alpha() == 0 ? QStringLiteral("rgb(90, 90, 90)") : QStringLiteral("white");
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { background-color: %1; color: %2; border-radius: %3px;"
+                       " border: 1px solid rgb(200, 200, 200); font-size: 15px; }"
+                       "QPushButton:focus { border: 2px solid rgb(40, 120, 160); }"
+                       "QPushButton:disabled { color: rgb(225, 225, 225); }")
+            .arg(background, text)
+            .arg(radius));
+}
 
 void ControlDeviceViewController::viewDidLoad() {
+    session_ = new ControlSession(device(), endpoint_, this);
+    if (pollInterval_)
+        session_->setPollInterval(*pollInterval_);
+    if (replyTimeout_)
+        session_->setReplyTimeout(*replyTimeout_);
+    connect(session_, &ControlSession::replyDecoded, this,
+            &ControlDeviceViewController::applyReply);
+    connect(session_, &ControlSession::connectFailed, this, [this] {
+        overlay::toast::showTextOnlyMessage(QStringLiteral("连接服务器失败"));
+        settingTempLabel()->setText(QStringLiteral("设备离线"));
+    });
+    connect(session_, &ControlSession::alreadyConnected, this,
+            [] { overlay::toast::showTextOnlyMessage(QStringLiteral("socket已经连接")); });
+    connect(session_, &ControlSession::connectReportedWithoutConnection, this,
+            [] { overlay::toast::showError(QStringLiteral("连接失败")); });
+    connect(session_, &ControlSession::unitOffline, this,
+            [this] { settingTempLabel()->setText(QStringLiteral("设备离线")); });
+    connect(session_, &ControlSession::reconnectFailed, this, [](const QString &description) {
+        overlay::toast::showTextOnlyMessage(QStringLiteral("连接服务器失败:%1").arg(description));
+    });
+    connect(session_, &ControlSession::checksumServiceOffline, this,
+            [this] { registry::presentOfflineAlert(*this); });
+
+    // Every control forwards to its action.
+    const auto bind = [this](QPushButton *button, void (ControlDeviceViewController::*action)()) {
+        connect(button, &QPushButton::clicked, this, action);
+    };
+    bind(Btn2(), &ControlDeviceViewController::close);
+    bind(Btn6(), &ControlDeviceViewController::Open);
+    bind(Btn5(), &ControlDeviceViewController::changeModel);
+    bind(Btn4(), &ControlDeviceViewController::changeSpeed);
+    bind(Btn3(), &ControlDeviceViewController::heatingUp);
+    bind(autoBtn1(), &ControlDeviceViewController::autoModel);
+    bind(coldBtn2(), &ControlDeviceViewController::coldModel);
+    bind(removeDryBtn3(), &ControlDeviceViewController::removeDryModel);
+    bind(hotBtn4(), &ControlDeviceViewController::hotModel);
+    bind(songfengBtn5(), &ControlDeviceViewController::songfengModel);
+    bind(settingTempBtn(), &ControlDeviceViewController::settingTemp);
+    bind(dismissTempBtn(), &ControlDeviceViewController::dismissSetTemp);
+    connect(Btn1(), &QPushButton::clicked, this, [this] { songfengTarget(Btn1()); });
+
+    setup();
+    session_->connectServers();
+
+    // A unit whose frames cannot be built would poll into silence: say so once, when the panel
+    // is on screen (the message goes to the window that shows it).
+    if (!session_->canBuildFrames()) {
+        const QString message = registry::legal::isLegalEUI(device()->EUI())
+                                    ? QStringLiteral("设备站号不合法,无法发送指令")
+                                    : QStringLiteral("设备EUI不合法,无法发送指令");
+        platform::DeferredCalls::perform(
+            this, 0, [message] { overlay::toast::showTextOnlyMessage(message); });
+    }
+    // Closing the window leaves the unit as the back button does.
+    if (QWidget *host = window(); host && host != this)
+        host->installEventFilter(this);
+}
+
+void ControlDeviceViewController::setup() {
+    navigationItem()->setLeftBarButtonItems(extension::itemWithTarget(
+        this, [this] { pop(); }, QStringLiteral("navigationback"), QStringLiteral("navigationback"),
+        -8));
+    navigationItem()->setRightBarButtonItems(extension::itemWithTarget(
+        this, [this] { getMore(); }, QStringLiteral("set"), QStringLiteral("set"), -8));
     navigationItem()->setTitle(QStringLiteral("设备控制"));
+
+    firstView()->setObjectName(QStringLiteral("firstView"));
+    firstView()->setStyleSheet(
+        QStringLiteral("#firstView { background-color: rgb(142, 168, 225); }"));
+    secondView()->setStyleSheet(
+        QStringLiteral("#secondView { background-color: rgb(233, 233, 233); }"));
+
+    pickerView()->setDataSource(this);
+    pickerView()->setDelegate(this);
+    pickerView()->reloadAllComponents();
+    pickerView()->hide();
+    settingTempBtn()->hide();
+    dismissTempBtn()->hide();
+
+    for (QPushButton *button : buttons() + QList<QPushButton *>{Btn6()})
+        button->setProperty(RadiusProperty, 30);
+    for (QPushButton *button : modelButtons()) {
+        button->setProperty(RadiusProperty, 15);
+        paint(button, Qt::transparent);
+    }
+    for (QPushButton *button : {settingTempBtn(), dismissTempBtn()}) {
+        button->setProperty(RadiusProperty, 8);
+        paint(button, ActiveColor);
+    }
+    rotateImage()->setPixmap(platform::ui::imageNamed(QStringLiteral("fan")).pixmap(120, 120));
+
+    if (device()->state() != 0)
+        setupWhenOpen();
+    else
+        setupWhenClose();
+    switch (device()->modelIndex()) {
+    case quint64(OrderCatalogue::ModeAutomatic):
+        paint(autoBtn1(), ActiveColor);
+        Btn3()->setEnabled(false);
+        paint(Btn3(), InactiveColor);
+        break;
+    case quint64(OrderCatalogue::ModeCooling):
+        paint(coldBtn2(), ActiveColor);
+        break;
+    case quint64(OrderCatalogue::ModeDrying):
+        paint(removeDryBtn3(), ActiveColor);
+        Btn4()->setEnabled(false);
+        paint(Btn4(), InactiveColor);
+        break;
+    case quint64(OrderCatalogue::ModeHeating):
+        paint(hotBtn4(), ActiveColor);
+        break;
+    case quint64(OrderCatalogue::ModeFanOnly):
+        paint(songfengBtn5(), ActiveColor);
+        break;
+    default:
+        break;
+    }
+    if (auto speed = ReplyDecoder::speedText(device()->speed()))
+        speedModelLabel()->setText(*speed);
+}
+
+void ControlDeviceViewController::setupWhenOpen() {
+    for (QPushButton *button : buttons())
+        paint(button, ActiveColor);
+    paint(Btn6(), InactiveColor);
+    for (QPushButton *button : modelButtons() + buttons())
+        button->setEnabled(true);
+    animation::rotate360Degree(rotateImage(), 2);
+    settingTempLabel()->setText(ReplyDecoder::temperatureText(device()->temp()));
+}
+
+void ControlDeviceViewController::setupWhenClose() {
+    for (QPushButton *button : buttons()) {
+        paint(button, InactiveColor);
+        button->setEnabled(button == Btn2());
+    }
+    for (QPushButton *button : modelButtons())
+        button->setEnabled(false);
+    paint(Btn6(), ActiveColor);
+    animation::endRotation(rotateImage());
+    settingTempLabel()->setText(QStringLiteral("待机"));
+}
+
+void ControlDeviceViewController::settingModelBtnsBgWithIndex(qint64 mode) {
+    QPushButton *current = nullptr;
+    switch (mode) {
+    case OrderCatalogue::ModeAutomatic:
+        current = autoBtn1();
+        break;
+    case OrderCatalogue::ModeCooling:
+        current = coldBtn2();
+        break;
+    case OrderCatalogue::ModeDrying:
+        current = removeDryBtn3();
+        break;
+    case OrderCatalogue::ModeHeating:
+        current = hotBtn4();
+        break;
+    case OrderCatalogue::ModeFanOnly:
+        current = songfengBtn5();
+        break;
+    default:
+        return; // no button for this code
+    }
+    device()->setModelIndex(quint64(mode));
+    for (QPushButton *button : modelButtons())
+        paint(button, button == current ? ActiveColor : QColor(Qt::transparent));
+    if (mode == OrderCatalogue::ModeDrying) {
+        Btn4()->setEnabled(false);
+        paint(Btn4(), InactiveColor);
+        Btn3()->setEnabled(true);
+        paint(Btn3(), ActiveColor);
+    } else {
+        Btn4()->setEnabled(true);
+        paint(Btn4(), ActiveColor);
+    }
 }
 
 void ControlDeviceViewController::orderOperationWithOrderTag(const QString &order) {
-    if (!device_)
+    if (session_ && !left_)
+        session_->orderOperationWithOrderTag(order);
+}
+
+void ControlDeviceViewController::Open() {
+    orderOperationWithOrderTag(OrderCatalogue::PowerOn);
+}
+
+void ControlDeviceViewController::close() {
+    orderOperationWithOrderTag(OrderCatalogue::PowerOff);
+}
+
+void ControlDeviceViewController::autoModel() {
+    orderOperationWithOrderTag(OrderCatalogue::ModeAutomaticOrder);
+}
+
+void ControlDeviceViewController::coldModel() {
+    orderOperationWithOrderTag(OrderCatalogue::ModeCoolingOrder);
+}
+
+void ControlDeviceViewController::removeDryModel() {
+    orderOperationWithOrderTag(OrderCatalogue::ModeDryingOrder);
+}
+
+void ControlDeviceViewController::hotModel() {
+    orderOperationWithOrderTag(OrderCatalogue::ModeHeatingOrder);
+}
+
+void ControlDeviceViewController::songfengModel() {
+    orderOperationWithOrderTag(OrderCatalogue::ModeFanOnlyOrder);
+}
+
+void ControlDeviceViewController::changeModel() {
+    if (const auto order = OrderCatalogue::modeStepOrder(int(device()->modelIndex())))
+        orderOperationWithOrderTag(*order);
+}
+
+void ControlDeviceViewController::changeSpeed() {
+    platform::ConsoleLog::log(QString::number(device()->speed()));
+    if (const auto order = OrderCatalogue::speedStepOrder(device()->speed()))
+        orderOperationWithOrderTag(*order);
+}
+
+void ControlDeviceViewController::heatingUp() {
+    paint(Btn3(), InactiveColor);
+    Btn3()->setEnabled(false);
+    pickerView()->show();
+    settingTempBtn()->show();
+    dismissTempBtn()->show();
+    pickerView()->setFocus(Qt::OtherFocusReason);
+}
+
+void ControlDeviceViewController::settingTemp() {
+    if (const auto order =
+            OrderCatalogue::temperatureOrder(pickerView()->selectedRowInComponent(0)))
+        orderOperationWithOrderTag(*order);
+}
+
+void ControlDeviceViewController::dismissSetTemp() {
+    closePicker();
+}
+
+void ControlDeviceViewController::closePicker() {
+    Btn3()->setEnabled(true);
+    paint(Btn3(), ActiveColor);
+    pickerView()->hide();
+    settingTempBtn()->hide();
+    dismissTempBtn()->hide();
+}
+
+void ControlDeviceViewController::songfengTarget(QAbstractButton *sender) {
+    platform::ConsoleLog::log(QStringLiteral("test:Btn1"));
+    sender->setCheckable(true);
+    sender->setChecked(!sender->isChecked());
+    paint(sender, sender->isChecked() ? ActiveColor : InactiveColor);
+}
+
+void ControlDeviceViewController::getMore() {
+    orderOperationWithOrderTag(OrderCatalogue::MeasurementPoll);
+    auto *info = new InfoViewController;
+    info->setDeviceInfo(device());
+    info_ = info;
+    if (platform::ui::NavigationController *navigation = navigationController())
+        navigation->pushViewController(info, true);
+    else
+        delete info;
+}
+
+void ControlDeviceViewController::connectHost() {
+    if (session_ && !left_)
+        session_->connectHost();
+}
+
+void ControlDeviceViewController::leave() {
+    if (left_)
         return;
-    checksumClient_.orderOperationWithOrderTag(device_->EUI(), device_->station(), order, this);
+    left_ = true;
+    if (session_)
+        session_->close();
+    if (registry::ControlDeviceViewDelegate *receiver = delegate())
+        receiver->updateDevices(device(), index_);
+}
+
+void ControlDeviceViewController::pop() {
+    leave();
+    if (platform::ui::NavigationController *navigation = navigationController())
+        navigation->popViewControllerAnimated(true);
+}
+
+void ControlDeviceViewController::applyReply(const ReplyEffects &effects) {
+    if (left_)
+        return;
+    if (effects.showPower) {
+        if (*effects.showPower)
+            setupWhenOpen();
+        else
+            setupWhenClose();
+    }
+    if (effects.modeButtons)
+        settingModelBtnsBgWithIndex(*effects.modeButtons);
+    if (effects.speedText)
+        speedModelLabel()->setText(*effects.speedText);
+    if (effects.temperatureText)
+        settingTempLabel()->setText(*effects.temperatureText);
+    if (effects.closePicker)
+        closePicker();
+    if (effects.storeList)
+        storeList();
+}
+
+void ControlDeviceViewController::storeList() {
+    if (index_ >= 0 && index_ < devices_.size())
+        devices_[index_] = device();
+    if (model_) {
+        if (const platform::Error error = model_->saveList(devices_)) {
+            auto *alert = platform::ui::AlertController::alertControllerWithTitle(
+                QStringLiteral("保存失败"), error.localizedDescription(),
+                platform::ui::AlertControllerStyle::Alert);
+            alert->addAction(platform::ui::AlertAction::actionWithTitle(
+                QStringLiteral("好的,我知道了"), platform::ui::AlertActionStyle::Default));
+            presentViewController(alert, true);
+        }
+    }
+    // An open information screen shows the new measurements at once.
+    if (info_)
+        info_->changeThe04OrderDataWithOutTemp(device()->outTemp(), device()->inTemp(),
+                                               device()->current());
+}
+
+void ControlDeviceViewController::mousePressEvent(QMouseEvent *event) {
+    endEditing();
+    ViewController::mousePressEvent(event);
+}
+
+int ControlDeviceViewController::numberOfComponentsInPickerView(platform::ui::PickerView *) {
+    return 1;
+}
+
+int ControlDeviceViewController::numberOfRowsInComponent(platform::ui::PickerView *, int) {
+    return int(temps().size());
+}
+
+QString ControlDeviceViewController::titleForRow(platform::ui::PickerView *, int row, int) {
+    return QStringLiteral("%1\u02DAC").arg(temps().value(row));
+}
+
+bool ControlDeviceViewController::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == window() && event->type() == QEvent::Close)
+        leave();
+    return ViewController::eventFilter(watched, event);
 }
 
 } // namespace splitac::control

@@ -1,32 +1,57 @@
 #pragma once
 
-#include "control/ChecksumClient.h"
+#include "control/ControlSession.h"
+#include "net/http/ChecksumEndpoint.h"
+#include "platform/ui/PickerView.h"
 #include "platform/ui/ViewController.h"
 #include "registry/ControlDeviceViewDelegate.h"
 #include "registry/DeviceList.h"
+#include "registry/DeviceListModel.h"
 
+#include <QColor>
+#include <QList>
 #include <QPointer>
 
+#include <chrono>
 #include <memory>
+#include <optional>
+
+class QAbstractButton;
+class QFrame;
+class QLabel;
+class QPushButton;
+
+namespace Ui {
+class ControlDeviceViewController;
+}
 
 namespace splitac::control {
 
-// The control panel of one unit. It holds what the list screen hands it when a row is opened:
-// the very record of that row, a copy of the list holding the same records, the row index and the
-// screen to report back to. Every order it gives leaves through orderOperationWithOrderTag().
-class ControlDeviceViewController final : public platform::ui::ViewController {
+class InfoViewController;
+
+// The control panel of one unit: power, mode, set temperature and fan speed as buttons, the state
+// as colours, labels and a turning fan. It holds what the list screen hands it when a row is
+// opened (the very record of that row, a copy of the list holding the same records, the row
+// index, the screen to report back to); its session connects, polls and decodes, and the panel
+// only shows and forwards.
+class ControlDeviceViewController final : public platform::ui::ViewController,
+                                          public platform::ui::PickerViewDataSource,
+                                          public platform::ui::PickerViewDelegate {
     Q_OBJECT
 public:
+    static inline const QColor ActiveColor{69, 211, 251};
+    static inline const QColor InactiveColor{152, 152, 152};
+
     explicit ControlDeviceViewController(QWidget *parent = nullptr);
     ~ControlDeviceViewController() override;
 
-    const std::shared_ptr<registry::Device> &device() const { return device_; }
+    // Inputs, set before the panel is shown.
+    const std::shared_ptr<registry::Device> &device();
     void setDevice(std::shared_ptr<registry::Device> device) { device_ = std::move(device); }
     const registry::DeviceList &devices() const { return devices_; }
     void setDevices(registry::DeviceList devices) { devices_ = std::move(devices); }
     qint64 index() const { return index_; }
     void setIndex(qint64 index) { index_ = index; }
-
     // Not owned; a delegate that goes away first is never called.
     template <typename Delegate> void setDelegate(Delegate *delegate) {
         delegate_ = delegate;
@@ -35,23 +60,108 @@ public:
     registry::ControlDeviceViewDelegate *delegate() const {
         return delegateObject_ ? delegate_ : nullptr;
     }
+    void setChecksumEndpoint(const net::ChecksumEndpoint &endpoint) { endpoint_ = endpoint; }
+    // Stores the panel's copy of the list after a measurement answer (and reports a failed write).
+    void setDeviceListModel(registry::DeviceListModel *model) { model_ = model; }
+    // Polls faster than every 5 s and counts a missing reply sooner than after 3 s: for tests and
+    // soak runs only.
+    void setTimingForTesting(std::chrono::milliseconds pollInterval,
+                             std::chrono::milliseconds replyTimeout) {
+        pollInterval_ = pollInterval;
+        replyTimeout_ = replyTimeout;
+    }
 
-    ChecksumClient &checksumClient() { return checksumClient_; }
+    // The session (after the view has loaded).
+    ControlSession *session() const { return session_; }
 
-    // Asks the checksum service about order for this unit and hands the frame to the send step;
-    // tells the user when the network is down.
+    // Outlets.
+    QFrame *firstView() const;
+    QFrame *secondView() const;
+    QLabel *speedModelLabel() const;
+    QLabel *settingTempLabel() const;
+    QLabel *rotateImage() const;
+    platform::ui::PickerView *pickerView() const;
+    QPushButton *settingTempBtn() const;
+    QPushButton *dismissTempBtn() const;
+    QPushButton *Btn1() const;
+    QPushButton *Btn2() const;
+    QPushButton *Btn3() const;
+    QPushButton *Btn4() const;
+    QPushButton *Btn5() const;
+    QPushButton *Btn6() const;
+    QPushButton *autoBtn1() const;
+    QPushButton *coldBtn2() const;
+    QPushButton *removeDryBtn3() const;
+    QPushButton *hotBtn4() const;
+    QPushButton *songfengBtn5() const;
+    // Btn1 to Btn5; the mode buttons in the order automatic, cooling, drying, heating, fan only.
+    QList<QPushButton *> buttons() const;
+    QList<QPushButton *> modelButtons() const;
+    // The picker's rows: 16 to 30 degrees.
+    static QList<int> temps();
+    // The colour a button was last given (transparent for a cleared mode button).
+    static QColor backgroundColorOf(const QAbstractButton *button);
+
+    // Every order leaves through here.
     void orderOperationWithOrderTag(const QString &order);
+
+    // Actions.
+    void Open();
+    void close();
+    void autoModel();
+    void coldModel();
+    void removeDryModel();
+    void hotModel();
+    void songfengModel();
+    void changeModel();
+    void changeSpeed();
+    void heatingUp();
+    void settingTemp();
+    void dismissSetTemp();
+    void songfengTarget(QAbstractButton *sender);
+    void getMore();
+    // Leaves the panel: stops polling, closes the connection, hands the record back, pops.
+    void pop();
+    // Full reconnect; polling stops for good.
+    void connectHost();
+
+    // Looks.
+    void setup();
+    void setupWhenOpen();
+    void setupWhenClose();
+    void settingModelBtnsBgWithIndex(qint64 mode);
+
+    // Picker.
+    int numberOfComponentsInPickerView(platform::ui::PickerView *pickerView) override;
+    int numberOfRowsInComponent(platform::ui::PickerView *pickerView, int component) override;
+    QString titleForRow(platform::ui::PickerView *pickerView, int row, int component) override;
 
 protected:
     void viewDidLoad() override;
+    void mousePressEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void applyReply(const ReplyEffects &effects);
+    void storeList();
+    // Stops the session and hands the record back, once.
+    void leave();
+    void closePicker();
+    static void paint(QAbstractButton *button, const QColor &color);
+
+    std::unique_ptr<Ui::ControlDeviceViewController> ui_;
     std::shared_ptr<registry::Device> device_;
     registry::DeviceList devices_;
     qint64 index_ = 0;
     registry::ControlDeviceViewDelegate *delegate_ = nullptr;
     QPointer<QObject> delegateObject_;
-    ChecksumClient checksumClient_;
+    net::ChecksumEndpoint endpoint_;
+    QPointer<registry::DeviceListModel> model_;
+    std::optional<std::chrono::milliseconds> pollInterval_;
+    std::optional<std::chrono::milliseconds> replyTimeout_;
+    ControlSession *session_ = nullptr;
+    QPointer<InfoViewController> info_;
+    bool left_ = false;
 };
 
 } // namespace splitac::control

@@ -1,8 +1,6 @@
-#include "checksum/ChecksumService.h"
 #include "control/ui/ControlDeviceViewController.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/NavigationItem.h"
 #include "platform/ui/Window.h"
 #include "support/OfflineRun.h"
 
@@ -54,27 +52,6 @@ int runOfflineOrders(int argc, char **argv) {
 class TestControlDeviceViewController : public QObject {
     Q_OBJECT
 private slots:
-    void ordersLeaveWithTheRecordsEUIAndStation() {
-        tools::checksum::ChecksumService service;
-        QVERIFY(service.start(QStringLiteral("127.0.0.1"), 0) != 0);
-        platform::ui::Window window;
-        auto *panel = new ControlDeviceViewController;
-        panel->setDevice(unit());
-        panel->checksumClient().setEndpoint(*net::ChecksumEndpoint::fromString(
-            QStringLiteral("http://127.0.0.1:%1").arg(service.port())));
-        QStringList sent;
-        panel->checksumClient().setSendStep(
-            [&sent](const control::ChecksumClient::OutgoingFrame &frame) { sent << frame.text; });
-        window.setRootViewController(new platform::ui::NavigationController(panel));
-        window.show();
-        QCOMPARE(panel->navigationItem()->title(), QStringLiteral("设备控制"));
-
-        panel->orderOperationWithOrderTag(QStringLiteral("0300000005"));
-        QTRY_COMPARE(sent, QStringList{QStringLiteral("FD11080006F000A9730100010300000005"
-                                                      "85C9")});
-        QVERIFY(alertsIn(&window).isEmpty());
-    }
-
     void twoOrdersFailingOfflineShowTwoAlerts() {
         QString skip;
         QString errors;

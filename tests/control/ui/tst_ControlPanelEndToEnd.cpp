@@ -1,0 +1,513 @@
+#include "app/AppDelegate.h"
+#include "checksum/ChecksumService.h"
+#include "control/ControlSession.h"
+#include "control/ui/ControlDeviceViewController.h"
+#include "control/ui/InfoViewController.h"
+#include "gateway/SimulatedGateway.h"
+#include "net/async_socket/AsyncSocket.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/PickerView.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
+#include "platform/ui/Window.h"
+#include "registry/DeviceListStorage.h"
+#include "registry/EquipmentViewController.h"
+#include "ui/overlay/LumoProgressHUD.h"
+#include "util/ui/ImageViewAnimation.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace splitac;
+using namespace std::chrono_literals;
+using control::ControlDeviceViewController;
+using tools::gateway::GatewayFaults;
+using tools::gateway::UnitAddress;
+using tools::gateway::UnitRegisters;
+
+namespace {
+
+const QString EUI = QStringLiteral("0006F000A9730100");
+const QString Station = QStringLiteral("01");
+const QColor Active = ControlDeviceViewController::ActiveColor;
+const QColor Inactive = ControlDeviceViewController::InactiveColor;
+
+QColor colorOf(const QAbstractButton *button) {
+    return ControlDeviceViewController::backgroundColorOf(button);
+}
+
+// The app with one unit in its list that points at an in-process simulated gateway, and the
+// checksum service in-process too, both on loopback. Panels poll every 300 ms and count a reply
+// missing after 1 s.
+class Rig {
+public:
+    explicit Rig(const UnitRegisters &registers = {}, bool gatewayUp = true,
+                 qint64 storedState = 0) {
+        QVERIFY(dir_.isValid());
+        unit_ = *UnitAddress::fromText(EUI, Station);
+        gateway_.addUnit(unit_, registers);
+        quint16 port = 0;
+        if (gatewayUp) {
+            port = gateway_.start();
+            QVERIFY(port != 0);
+        } else {
+            QTcpServer closed; // a port nothing listens on once this goes
+            closed.listen(QHostAddress::LocalHost, 0);
+            port = closed.serverPort();
+        }
+        QVERIFY(checksum_.start(QStringLiteral("127.0.0.1"), 0) != 0);
+
+        auto device = std::make_shared<registry::Device>();
+        device->setDeviceName(QStringLiteral("客厅"));
+        device->setIp(QStringLiteral("127.0.0.1"));
+        device->setPort(port);
+        device->setEUI(EUI);
+        device->setStation(Station);
+        device->setState(storedState);
+        device->setTemp(25);
+        {
+            platform::UserDefaults seed(path());
+            QVERIFY(!registry::DeviceListStorage(seed).save({device}));
+        }
+        defaults_ = std::make_unique<platform::UserDefaults>(path());
+        delegate_ = std::make_unique<app::AppDelegate>(
+            *defaults_, *net::ChecksumEndpoint::fromString(
+                            QStringLiteral("http://127.0.0.1:%1").arg(checksum_.port())));
+        delegate_->setProbesNetwork(false);
+        delegate_->setPanelTimingForTesting(300ms, 1000ms);
+        QVERIFY(delegate_->applicationDidFinishLaunching());
+        window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window()));
+    }
+
+    QString path() const { return dir_.filePath(QStringLiteral("defaults.json")); }
+    platform::ui::Window *window() const { return delegate_->window(); }
+    registry::EquipmentViewController *list() const { return delegate_->listScreen(); }
+    platform::ui::NavigationController *navigation() const {
+        return list()->navigationController();
+    }
+    tools::gateway::SimulatedGateway &gateway() { return gateway_; }
+    UnitRegisters registers() const { return *gateway_.registers(unit_); }
+    registry::DeviceList stored() const {
+        platform::UserDefaults defaults(path());
+        return registry::DeviceListStorage(defaults).load().devices;
+    }
+
+    // A person's tap on the row; answers the panel it opened.
+    ControlDeviceViewController *open() {
+        auto *cell = list()->tableView()->cellAt(0);
+        if (!cell)
+            return nullptr;
+        QTest::mouseClick(cell, Qt::LeftButton, {}, QPoint(40, cell->height() / 2));
+        return qobject_cast<ControlDeviceViewController *>(navigation()->topViewController());
+    }
+
+    static void tap(QAbstractButton *button) {
+        QVERIFY(button->isVisible() && button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    static QAbstractButton *barButton(const QList<platform::ui::BarButtonItem *> &items) {
+        for (auto *item : items) {
+            if (auto *button = qobject_cast<QAbstractButton *>(item->customView()))
+                return button;
+        }
+        return nullptr;
+    }
+
+    QString toastText() const {
+        auto *hud = overlay::LumoProgressHUD::HUDForView(window());
+        return hud ? hud->label()->text() : QString();
+    }
+
+    void shot(const QString &name) const {
+        QCoreApplication::processEvents();
+        window()->grab().save(QDir(QCoreApplication::applicationDirPath()).filePath(name));
+    }
+
+private:
+    QTemporaryDir dir_;
+    UnitAddress unit_;
+    tools::gateway::SimulatedGateway gateway_;
+    tools::checksum::ChecksumService checksum_;
+    std::unique_ptr<platform::UserDefaults> defaults_;
+    std::unique_ptr<app::AppDelegate> delegate_;
+};
+
+UnitRegisters offUnit() {
+    UnitRegisters registers;
+    registers.power = 0;
+    registers.mode = 1;
+    registers.fanSpeed = 0;
+    registers.setTemperature = 22;
+    return registers;
+}
+
+bool onLook(ControlDeviceViewController *panel) {
+    for (QPushButton *button : panel->buttons()) {
+        if (colorOf(button) != Active || !button->isEnabled())
+            return false;
+    }
+    return colorOf(panel->Btn6()) == Inactive && animation::isRotating(panel->rotateImage());
+}
+
+} // namespace
+
+class TestControlPanelEndToEnd : public QObject {
+    Q_OBJECT
+private slots:
+    void powerOnFromTheOffLookThenPollsFollowTheUnit() {
+        Rig rig(offUnit());
+        ControlDeviceViewController *panel = rig.open();
+        QVERIFY(panel);
+        QCOMPARE(panel->settingTempLabel()->text(), QStringLiteral("待机"));
+        // The first poll comes after the poll interval, and the unit's off state shows.
+        QTRY_VERIFY(rig.gateway().receivedRequests().contains(QStringLiteral("010300000005")));
+        QTRY_COMPARE(panel->settingTempLabel()->text(), QStringLiteral("待机"));
+        QVERIFY(!panel->Btn6()->isHidden());
+        QCOMPARE(colorOf(panel->Btn6()), Active);
+        rig.shot(QStringLiteral("panel-off.png"));
+
+        Rig::tap(panel->Btn6());
+        QTRY_VERIFY(onLook(panel));
+        QCOMPARE(rig.registers().power, 1);
+        QCOMPARE(panel->device()->state(), 1);
+        // The next state answer brings the unit's own values.
+        QTRY_COMPARE(panel->settingTempLabel()->text(), QStringLiteral("22\u02DAC"));
+        QTRY_COMPARE(colorOf(panel->hotBtn4()), Active);
+        QCOMPARE(panel->speedModelLabel()->text(), QStringLiteral("自动"));
+        rig.shot(QStringLiteral("panel-on.png"));
+
+        Rig::tap(panel->Btn2());
+        QTRY_COMPARE(panel->settingTempLabel()->text(), QStringLiteral("待机"));
+        QCOMPARE(rig.registers().power, 0);
+        QVERIFY(!animation::isRotating(panel->rotateImage()));
+    }
+
+    void everyModeButtonAndTheModeStep() {
+        Rig rig;
+        ControlDeviceViewController *panel = rig.open();
+        QTRY_VERIFY(onLook(panel));
+        const QList<QPair<QPushButton *, int>> modes = {{panel->autoBtn1(), 0},
+                                                        {panel->removeDryBtn3(), 2},
+                                                        {panel->hotBtn4(), 1},
+                                                        {panel->songfengBtn5(), 6},
+                                                        {panel->coldBtn2(), 4}};
+        for (const auto &[button, code] : modes) {
+            Rig::tap(button);
+            QTRY_COMPARE(rig.registers().mode, code);
+            QTRY_COMPARE(colorOf(button), Active);
+            QCOMPARE(panel->device()->modelIndex(), quint64(code));
+            for (QPushButton *other : panel->modelButtons()) {
+                if (other != button)
+                    QCOMPARE(colorOf(other).alpha(), 0);
+            }
+            // Drying has no fan speed to set.
+            QCOMPARE(panel->Btn4()->isEnabled(), code != 2);
+        }
+        // Btn5 steps cooling -> drying -> heating.
+        Rig::tap(panel->Btn5());
+        QTRY_COMPARE(rig.registers().mode, 2);
+        QTRY_COMPARE(panel->device()->modelIndex(), 2u);
+        Rig::tap(panel->Btn5());
+        QTRY_COMPARE(rig.registers().mode, 1);
+    }
+
+    void fanSpeedCycle() {
+        UnitRegisters registers;
+        registers.fanSpeed = 0;
+        Rig rig(registers);
+        ControlDeviceViewController *panel = rig.open();
+        QTRY_VERIFY(onLook(panel));
+        QTRY_COMPARE(panel->speedModelLabel()->text(), QStringLiteral("自动"));
+        const QList<QPair<int, QString>> steps = {{2, QStringLiteral("低风速")},
+                                                  {1, QStringLiteral("中风速")},
+                                                  {3, QStringLiteral("高风速")},
+                                                  {0, QStringLiteral("自动")}};
+        for (const auto &[speed, text] : steps) {
+            Rig::tap(panel->Btn4());
+            QTRY_COMPARE(rig.registers().fanSpeed, speed);
+            QTRY_COMPARE(panel->speedModelLabel()->text(), text);
+            QCOMPARE(panel->device()->speed(), speed);
+        }
+    }
+
+    void temperatureFromThePicker() {
+        Rig rig;
+        ControlDeviceViewController *panel = rig.open();
+        QTRY_VERIFY(onLook(panel));
+        QVERIFY(panel->pickerView()->isHidden());
+        Rig::tap(panel->Btn3());
+        QVERIFY(panel->pickerView()->isVisible());
+        QVERIFY(!panel->Btn3()->isEnabled());
+        QCOMPARE(panel->pickerView()->numberOfRowsInComponent(0), 15);
+        QCOMPARE(panel->pickerView()->titleForRow(14, 0), QStringLiteral("30\u02DAC"));
+        // Pick 24 degrees (row 8) with the keys, from wherever the picker starts.
+        panel->pickerView()->setFocus();
+        for (int i = 0; i < 15; ++i)
+            QTest::keyClick(panel->pickerView(), Qt::Key_Up);
+        for (int i = 0; i < 8; ++i)
+            QTest::keyClick(panel->pickerView(), Qt::Key_Down);
+        QCOMPARE(panel->pickerView()->selectedRowInComponent(0), 8);
+        rig.shot(QStringLiteral("panel-picker.png"));
+        Rig::tap(panel->settingTempBtn());
+        // The echo closes the picker.
+        QTRY_VERIFY(panel->pickerView()->isHidden());
+        QCOMPARE(panel->settingTempLabel()->text(), QStringLiteral("设定的温度:24"));
+        QCOMPARE(rig.registers().setTemperature, 24);
+        QVERIFY(panel->Btn3()->isEnabled());
+        QCOMPARE(colorOf(panel->Btn3()), Active);
+        QVERIFY(panel->settingTempBtn()->isHidden() && panel->dismissTempBtn()->isHidden());
+
+        // Dismissing sends nothing.
+        Rig::tap(panel->Btn3());
+        Rig::tap(panel->dismissTempBtn());
+        QVERIFY(panel->pickerView()->isHidden());
+        QVERIFY(panel->Btn3()->isEnabled());
+    }
+
+    void measurementsAreStoredAndShownAndPopStoresTheRecord() {
+        Rig rig;
+        ControlDeviceViewController *panel = rig.open();
+        QTRY_VERIFY(onLook(panel));
+        rig.gateway().setRegister(*UnitAddress::fromText(EUI, Station),
+                                  UnitRegisters::OutletAirTemperature, 253);
+        Rig::tap(Rig::barButton(panel->navigationItem()->rightBarButtonItems()));
+        auto *info =
+            qobject_cast<control::InfoViewController *>(rig.navigation()->topViewController());
+        QVERIFY(info);
+        QCOMPARE(info->deviceInfo().get(), panel->device().get());
+        QTRY_COMPARE(rig.stored().value(0) ? rig.stored().value(0)->outTemp() : 0, 253);
+        QCOMPARE(rig.stored().first()->current(), 1000);
+        // The open information screen shows the new values at once.
+        QTRY_VERIFY(info->findChildren<QLabel *>().size() > 0);
+        bool shown = false;
+        for (QLabel *label : info->findChildren<QLabel *>())
+            shown = shown || label->text() == QStringLiteral("25.3\u02DAC");
+        QVERIFY(shown);
+        rig.shot(QStringLiteral("info-screen-live.png"));
+
+        QTest::mouseClick(Rig::barButton(info->navigationItem()->leftBarButtonItems()),
+                          Qt::LeftButton);
+        QTRY_COMPARE(rig.navigation()->topViewController(), panel);
+        Rig::tap(panel->hotBtn4());
+        QTRY_COMPARE(panel->device()->modelIndex(), 1u);
+        QPointer<ControlDeviceViewController> alive = panel;
+        QTest::mouseClick(Rig::barButton(panel->navigationItem()->leftBarButtonItems()),
+                          Qt::LeftButton);
+        QTRY_VERIFY(!alive);
+        QCOMPARE(rig.stored().first()->modelIndex(), 1u);
+        QCOMPARE(rig.stored().first()->state(), 1);
+        QTRY_COMPARE(rig.gateway().connectionCount(), 0); // leaving closed the connection
+    }
+
+    void unreachableGatewayAtOpen() {
+        Rig rig(UnitRegisters{}, false);
+        ControlDeviceViewController *panel = rig.open();
+        QVERIFY(panel);
+        QSignalSpy failed(panel->session(), &control::ControlSession::connectFailed);
+        QTRY_COMPARE(panel->settingTempLabel()->text(), QStringLiteral("设备离线"));
+        QCOMPARE(rig.toastText(), QStringLiteral("连接服务器失败"));
+        QVERIFY(!panel->session()->isPolling());
+        // A command still tries to connect.
+        const int before = failed.size();
+        Rig::tap(panel->Btn6());
+        QTRY_VERIFY(failed.size() > before);
+        QCOMPARE(panel->settingTempLabel()->text(), QStringLiteral("设备离线"));
+        QVERIFY(!panel->session()->isPolling());
+    }
+
+    void silentUnitGoesOfflineAndComesBack() {
+        Rig rig;
+        ControlDeviceViewController *panel = rig.open();
+        QTRY_VERIFY(onLook(panel));
+        QTRY_COMPARE(panel->settingTempLabel()->text(), QStringLiteral("26\u02DAC"));
+        GatewayFaults faults;
+        faults.silent = true;
+        rig.gateway().setFaults(faults);
+        QTRY_COMPARE_WITH_TIMEOUT(panel->settingTempLabel()->text(), QStringLiteral("设备离线"),
+                                  15000);
+        QVERIFY(panel->session()->countError() >= 3);
+        rig.gateway().setFaults({});
+        QTRY_COMPARE_WITH_TIMEOUT(panel->settingTempLabel()->text(), QStringLiteral("26\u02DAC"),
+                                  15000);
+        QCOMPARE(panel->session()->countError(), 0);
+    }
+
+    void exceptionReplyDisconnectsAndTheNextPollReconnects() {
+        Rig rig;
+        ControlDeviceViewController *panel = rig.open();
+        QTRY_VERIFY(panel->session()->isConnected());
+        const int accepted = rig.gateway().statistics().connectionsAccepted;
+        GatewayFaults faults;
+        faults.exceptionCode = 0x02;
+        rig.gateway().setFaults(faults);
+        QTRY_VERIFY(rig.gateway().statistics().connectionsAccepted > accepted);
+        rig.gateway().setFaults({});
+        const int reconnected = rig.gateway().statistics().connectionsAccepted;
+        panel->device()->setTemp(0);
+        QTRY_COMPARE(panel->device()->temp(), 26); // state answers arrive again
+        QVERIFY(rig.gateway().statistics().connectionsAccepted >= reconnected);
+        QVERIFY(panel->session()->isPolling());
+    }
+
+    void gatewayRestartRecoversOnTheNextPoll() {
+        Rig rig;
+        ControlDeviceViewController *panel = rig.open();
+        QTRY_VERIFY(panel->session()->isConnected());
+        const quint16 port = rig.gateway().port();
+        rig.gateway().stop();
+        QTRY_VERIFY(!panel->session()->isConnected());
+        rig.gateway().setRegister(*UnitAddress::fromText(EUI, Station),
+                                  UnitRegisters::SetTemperature, 19);
+        QCOMPARE(rig.gateway().start(QHostAddress(QHostAddress::LocalHost), port), port);
+        QTRY_COMPARE(panel->device()->temp(), 19);
+        QTRY_COMPARE(panel->settingTempLabel()->text(), QStringLiteral("19\u02DAC"));
+    }
+
+    void splitAndPairedRepliesAreDecodedWhole_data() {
+        QTest::addColumn<bool>("split");
+        QTest::newRow("split") << true;
+        QTest::newRow("paired") << false;
+    }
+    void splitAndPairedRepliesAreDecodedWhole() {
+        QFETCH(bool, split);
+        Rig rig;
+        ControlDeviceViewController *panel = rig.open();
+        QTRY_VERIFY(onLook(panel));
+        GatewayFaults faults;
+        faults.splitReply = split;
+        faults.pairReplies = !split;
+        rig.gateway().setFaults(faults);
+        QSignalSpy replies(panel->session(), &control::ControlSession::replyDecoded);
+        Rig::tap(panel->hotBtn4());
+        Rig::tap(panel->Btn4()); // low -> medium
+        QTRY_COMPARE(panel->device()->modelIndex(), 1u);
+        QTRY_COMPARE(panel->device()->speed(), 1);
+        QTRY_VERIFY(replies.size() >= 3);
+        for (const QList<QVariant> &reply : replies) {
+            const auto effects = reply.first().value<control::ReplyEffects>();
+            QVERIFY2(effects.recognised(), qPrintable(effects.text));
+            const bool whole = effects.kind != control::ReplyEffects::Kind::StateAnswer ||
+                               effects.text.size() == 30;
+            QVERIFY2(whole, qPrintable(effects.text));
+        }
+        QCOMPARE(panel->device()->temp(), 26); // never a field from a fragment
+    }
+
+    void lateRepliesAfterLeavingStoreNothing() {
+        Rig rig;
+        ControlDeviceViewController *panel = rig.open();
+        QTRY_VERIFY(panel->session()->isConnected());
+        GatewayFaults faults;
+        faults.replyDelayMs = 400;
+        rig.gateway().setFaults(faults);
+        rig.gateway().clearReceivedRequests();
+        panel->orderOperationWithOrderTag(QStringLiteral("04000D0003"));
+        QTRY_VERIFY(rig.gateway().receivedRequests().contains(QStringLiteral("0104000D0003")));
+        rig.gateway().setRegister(*UnitAddress::fromText(EUI, Station), UnitRegisters::Current,
+                                  4321);
+        QPointer<ControlDeviceViewController> alive = panel;
+        QTest::mouseClick(Rig::barButton(panel->navigationItem()->leftBarButtonItems()),
+                          Qt::LeftButton);
+        QTRY_VERIFY(!alive);
+        QFile file(rig.path());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray afterPop = file.readAll();
+        file.close();
+
+        // A frame of our own, sent after the panel's, is answered after it: once its reply is
+        // here, the panel's late reply has had its chance.
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, rig.gateway().port());
+        QVERIFY(probe.waitForConnected(5000));
+        probe.write(QByteArray::fromHex("FD1108" + EUI.toLatin1() + "01030000000585C9"));
+        QTRY_VERIFY_WITH_TIMEOUT(probe.bytesAvailable() > 0 || probe.waitForReadyRead(50), 10000);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), afterPop);
+        QVERIFY(rig.stored().first()->current() != 4321);
+    }
+
+    void looksOfAStoredUnit_data() {
+        QTest::addColumn<qint64>("state");
+        QTest::addColumn<quint64>("mode");
+        QTest::newRow("on, heating") << 1LL << 1ULL;
+        QTest::newRow("on, automatic") << 1LL << 0ULL;
+        QTest::newRow("off") << 0LL << 4ULL;
+    }
+    void looksOfAStoredUnit() {
+        QFETCH(qint64, state);
+        QFETCH(quint64, mode);
+        // The gateway does not answer, so the looks are the stored record's alone.
+        platform::ui::Window window;
+        auto *panel = new ControlDeviceViewController;
+        auto device = std::make_shared<registry::Device>();
+        device->setIp(QStringLiteral("127.0.0.1"));
+        device->setPort(1);
+        device->setEUI(EUI);
+        device->setStation(Station);
+        device->setState(state);
+        device->setModelIndex(mode);
+        device->setTemp(23);
+        panel->setDevice(device);
+        window.setRootViewController(new platform::ui::NavigationController(panel));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (state == 0) {
+            for (QPushButton *button : panel->buttons()) {
+                QCOMPARE(colorOf(button), Inactive);
+                QCOMPARE(button->isEnabled(), button == panel->Btn2());
+            }
+            for (QPushButton *button : panel->modelButtons())
+                QVERIFY(!button->isEnabled());
+            QCOMPARE(colorOf(panel->Btn6()), Active);
+            QCOMPARE(panel->settingTempLabel()->text(), QStringLiteral("待机"));
+            QVERIFY(!animation::isRotating(panel->rotateImage()));
+            return;
+        }
+        QCOMPARE(panel->settingTempLabel()->text(), QStringLiteral("23\u02DAC"));
+        QVERIFY(animation::isRotating(panel->rotateImage()));
+        QCOMPARE(colorOf(panel->Btn6()), Inactive);
+        QPushButton *modeButton = mode == 1 ? panel->hotBtn4() : panel->autoBtn1();
+        QCOMPARE(colorOf(modeButton), Active);
+        QVERIFY(panel->Btn4()->isEnabled());
+        QCOMPARE(panel->Btn3()->isEnabled(), mode != 0);
+        QCOMPARE(colorOf(panel->Btn3()), mode == 0 ? Inactive : Active);
+        QCOMPARE(panel->pickerView()->numberOfRowsInComponent(0), 15);
+        QVERIFY(panel->pickerView()->isHidden());
+    }
+
+    void aUnitWhoseFramesCannotBeBuiltSaysSo() {
+        platform::ui::Window window;
+        auto *panel = new ControlDeviceViewController;
+        auto device = std::make_shared<registry::Device>();
+        device->setIp(QStringLiteral("127.0.0.1"));
+        device->setPort(1);
+        device->setEUI(QStringLiteral("0006F000A973010")); // 15 digits
+        device->setStation(Station);
+        panel->setDevice(device);
+        window.setRootViewController(new platform::ui::NavigationController(panel));
+        window.show();
+        // (The connection to the closed port fails too and says so in a message of its own.)
+        const auto messages = [&window] {
+            QStringList texts;
+            for (auto *hud : overlay::LumoProgressHUD::allHUDsForView(&window))
+                texts << hud->label()->text();
+            return texts;
+        };
+        QTRY_VERIFY(messages().contains(QStringLiteral("设备EUI不合法,无法发送指令")));
+    }
+};
+
+QTEST_MAIN(TestControlPanelEndToEnd)
+#include "tst_ControlPanelEndToEnd.moc"
