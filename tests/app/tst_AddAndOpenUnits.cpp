@@ -1,4 +1,3 @@
-#include "app/AppDelegate.h"
 #include "control/ui/ControlDeviceViewController.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/AlertController.h"
@@ -11,6 +10,7 @@
 #include "registry/DeviceListStorage.h"
 #include "registry/DeviceTableViewCell.h"
 #include "registry/EquipmentViewController.h"
+#include "support/AppUnderTest.h"
 #include "ui/overlay/LumoProgressHUD.h"
 
 #include <QAbstractButton>
@@ -39,44 +39,11 @@ std::shared_ptr<Device> loopbackUnit(const QString &name, int last) {
     return device;
 }
 
-QString shotPath(const QString &name) {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(name);
-}
-
-// The app as main() starts it, over a config folder holding the given loopback units (so no test
-// here ever opens the seed unit), with the network probe off.
-class App {
+// The app over a config folder holding the given loopback units (so no test here ever opens the
+// seed unit).
+class App : public testing::AppUnderTest {
 public:
-    explicit App(const DeviceList &stored) {
-        QVERIFY(dir_.isValid());
-        platform::UserDefaults seed(path());
-        QVERIFY(!registry::DeviceListStorage(seed).save(stored));
-        defaults_ = std::make_unique<platform::UserDefaults>(path());
-        delegate_ = std::make_unique<app::AppDelegate>(*defaults_);
-        delegate_->setProbesNetwork(false);
-        QVERIFY(delegate_->applicationDidFinishLaunching());
-        window()->activateWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(window()));
-    }
-
-    QString path() const { return dir_.filePath(QStringLiteral("defaults.json")); }
-    platform::ui::Window *window() const { return delegate_->window(); }
-    registry::EquipmentViewController *list() const { return delegate_->listScreen(); }
-    platform::ui::NavigationController *navigation() const {
-        return list()->navigationController();
-    }
-    DeviceList stored() const {
-        platform::UserDefaults defaults(path());
-        return registry::DeviceListStorage(defaults).load().devices;
-    }
-
-    static QAbstractButton *barButton(const QList<platform::ui::BarButtonItem *> &items) {
-        for (auto *item : items) {
-            if (auto *button = qobject_cast<QAbstractButton *>(item->customView()))
-                return button;
-        }
-        return nullptr;
-    }
+    explicit App(const DeviceList &stored) { start(stored); }
 
     // A person's tap on the bar's add button; answers the form it opened.
     AddDeviceByEUIController *openForm() {
@@ -86,23 +53,6 @@ public:
         QTest::mouseClick(add, Qt::LeftButton);
         return qobject_cast<AddDeviceByEUIController *>(navigation()->topViewController());
     }
-
-    void tapRow(int row) {
-        auto *cell = list()->tableView()->cellAt(row);
-        QVERIFY(cell);
-        // On the name, away from the row's delete button.
-        QTest::mouseClick(cell, Qt::LeftButton, {}, QPoint(40, cell->height() / 2));
-    }
-
-    QString toastText() const {
-        auto *hud = overlay::LumoProgressHUD::HUDForView(window());
-        return hud ? hud->label()->text() : QString();
-    }
-
-private:
-    QTemporaryDir dir_;
-    std::unique_ptr<platform::UserDefaults> defaults_;
-    std::unique_ptr<app::AppDelegate> delegate_;
 };
 
 // Types text as key presses; an input method would deliver the Chinese characters the same way.
@@ -147,7 +97,7 @@ private slots:
         QCOMPARE(form->navigationItem()->title(), QStringLiteral("添加设备"));
         QTRY_COMPARE(QApplication::focusWidget(), form->deviceName());
         QVERIFY(QTest::qWaitForWindowExposed(app.window()));
-        QVERIFY(app.window()->grab().save(shotPath(QStringLiteral("add-form-empty.png"))));
+        QVERIFY(app.shot(QStringLiteral("add-form-empty.png")));
 
         // Return moves through the fields in order and submits from the EUI field.
         const QList<QLineEdit *> order = {form->deviceName(), form->ipName(), form->portName(),
@@ -203,8 +153,7 @@ private slots:
         QTest::mouseClick(formButton(form, "confirmButton"), Qt::LeftButton);
         QTRY_COMPARE(app.navigation()->topViewController(), app.list());
         QCOMPARE(app.list()->tableView()->numberOfRows(), 3);
-        QCoreApplication::processEvents();
-        QVERIFY(app.window()->grab().save(shotPath(QStringLiteral("list-three-units.png"))));
+        QVERIFY(app.shot(QStringLiteral("list-three-units.png")));
     }
 
     void wrongInputKeepsTheFormOpenWithOneMessage_data() {
@@ -260,7 +209,7 @@ private slots:
             auto *hud = overlay::LumoProgressHUD::HUDForView(app.window());
             hud->hideAnimated(false, 60); // keep it up while the picture is taken
             QTRY_COMPARE_WITH_TIMEOUT(hud->bezelAlpha(), 1.0, 3000);
-            QVERIFY(app.window()->grab().save(shotPath(QStringLiteral("add-form-message.png"))));
+            QVERIFY(app.shot(QStringLiteral("add-form-message.png")));
         }
     }
 

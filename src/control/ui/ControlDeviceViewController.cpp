@@ -370,6 +370,10 @@ void ControlDeviceViewController::changeSpeed() {
 void ControlDeviceViewController::heatingUp() {
     paint(Btn3(), InactiveColor);
     Btn3()->setEnabled(false);
+    // The picker starts at the unit's set temperature, so a small change is a small move.
+    const qint64 row = device()->temp() - OrderCatalogue::MinimumTemperature;
+    if (row >= 0 && row < OrderCatalogue::TemperatureCount)
+        pickerView()->selectRow(int(row), 0, false);
     pickerView()->show();
     settingTempBtn()->show();
     dismissTempBtn()->show();

@@ -1,4 +1,3 @@
-#include "app/AppDelegate.h"
 #include "checksum/ChecksumService.h"
 #include "control/ControlSession.h"
 #include "control/ui/ControlDeviceViewController.h"
@@ -15,6 +14,7 @@
 #include "platform/ui/Window.h"
 #include "registry/DeviceListStorage.h"
 #include "registry/EquipmentViewController.h"
+#include "support/AppUnderTest.h"
 #include "ui/overlay/LumoProgressHUD.h"
 #include "util/ui/ImageViewAnimation.h"
 
@@ -50,11 +50,10 @@ QColor colorOf(const QAbstractButton *button) {
 // The app with one unit in its list that points at an in-process simulated gateway, and the
 // checksum service in-process too, both on loopback. Panels poll every 300 ms and count a reply
 // missing after 1 s.
-class Rig {
+class Rig : public testing::AppUnderTest {
 public:
     explicit Rig(const UnitRegisters &registers = {}, bool gatewayUp = true,
                  qint64 storedState = 0) {
-        QVERIFY(dir_.isValid());
         unit_ = *UnitAddress::fromText(EUI, Station);
         gateway_.addUnit(unit_, registers);
         quint16 port = 0;
@@ -76,40 +75,18 @@ public:
         device->setStation(Station);
         device->setState(storedState);
         device->setTemp(25);
-        {
-            platform::UserDefaults seed(path());
-            QVERIFY(!registry::DeviceListStorage(seed).save({device}));
-        }
-        defaults_ = std::make_unique<platform::UserDefaults>(path());
-        delegate_ = std::make_unique<app::AppDelegate>(
-            *defaults_, *net::ChecksumEndpoint::fromString(
-                            QStringLiteral("http://127.0.0.1:%1").arg(checksum_.port())));
-        delegate_->setProbesNetwork(false);
-        delegate_->setPanelTimingForTesting(300ms, 1000ms);
-        QVERIFY(delegate_->applicationDidFinishLaunching());
-        window()->activateWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(window()));
+        start({device},
+              *net::ChecksumEndpoint::fromString(
+                  QStringLiteral("http://127.0.0.1:%1").arg(checksum_.port())),
+              [](app::AppDelegate &delegate) { delegate.setPanelTimingForTesting(300ms, 1000ms); });
     }
 
-    QString path() const { return dir_.filePath(QStringLiteral("defaults.json")); }
-    platform::ui::Window *window() const { return delegate_->window(); }
-    registry::EquipmentViewController *list() const { return delegate_->listScreen(); }
-    platform::ui::NavigationController *navigation() const {
-        return list()->navigationController();
-    }
     tools::gateway::SimulatedGateway &gateway() { return gateway_; }
     UnitRegisters registers() const { return *gateway_.registers(unit_); }
-    registry::DeviceList stored() const {
-        platform::UserDefaults defaults(path());
-        return registry::DeviceListStorage(defaults).load().devices;
-    }
 
     // A person's tap on the row; answers the panel it opened.
     ControlDeviceViewController *open() {
-        auto *cell = list()->tableView()->cellAt(0);
-        if (!cell)
-            return nullptr;
-        QTest::mouseClick(cell, Qt::LeftButton, {}, QPoint(40, cell->height() / 2));
+        tapRow(0);
         return qobject_cast<ControlDeviceViewController *>(navigation()->topViewController());
     }
 
@@ -117,31 +94,11 @@ public:
         QVERIFY(button->isVisible() && button->isEnabled());
         QTest::mouseClick(button, Qt::LeftButton);
     }
-    static QAbstractButton *barButton(const QList<platform::ui::BarButtonItem *> &items) {
-        for (auto *item : items) {
-            if (auto *button = qobject_cast<QAbstractButton *>(item->customView()))
-                return button;
-        }
-        return nullptr;
-    }
-
-    QString toastText() const {
-        auto *hud = overlay::LumoProgressHUD::HUDForView(window());
-        return hud ? hud->label()->text() : QString();
-    }
-
-    void shot(const QString &name) const {
-        QCoreApplication::processEvents();
-        window()->grab().save(QDir(QCoreApplication::applicationDirPath()).filePath(name));
-    }
 
 private:
-    QTemporaryDir dir_;
     UnitAddress unit_;
     tools::gateway::SimulatedGateway gateway_;
     tools::checksum::ChecksumService checksum_;
-    std::unique_ptr<platform::UserDefaults> defaults_;
-    std::unique_ptr<app::AppDelegate> delegate_;
 };
 
 UnitRegisters offUnit() {
