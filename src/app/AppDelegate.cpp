@@ -18,7 +18,7 @@ AppDelegate::~AppDelegate() = default;
 
 bool AppDelegate::applicationDidFinishLaunching() {
     window_ = std::make_unique<platform::ui::Window>();
-    window_->setWindowTitle(QStringLiteral("分体空调控制"));
+    window_->setWindowTitle(tr("分体空调控制"));
     window_->setStyleSheet(QStringLiteral("splitac--platform--ui--Window { background: white; }"));
     deviceList_ = std::make_unique<registry::DeviceListModel>(defaults_);
     listScreen_ = new registry::EquipmentViewController(*deviceList_);

@@ -23,7 +23,14 @@ LaunchOptions LaunchOptions::parse(const QStringList &arguments) {
         QStringLiteral("Ask the checksum web service at <url> (default %1; --demo uses its own).")
             .arg(net::ChecksumEndpoint::DefaultURL),
         QStringLiteral("url"));
-    parser.addOptions({demo, configDir, screenshot, checksumService});
+    const QCommandLineOption language(
+        QStringLiteral("lang"),
+        QStringLiteral("Show the app in <language>: zh (Chinese) or en (English); by default "
+                       "English on an English system, Chinese otherwise."),
+        QStringLiteral("language"));
+    const QCommandLineOption version(QStringLiteral("version"),
+                                     QStringLiteral("Print the version and quit."));
+    parser.addOptions({demo, configDir, screenshot, checksumService, language, version});
 
     LaunchOptions options;
     if (!parser.parse(arguments)) {
@@ -34,6 +41,17 @@ LaunchOptions LaunchOptions::parse(const QStringList &arguments) {
         options.help = parser.helpText().replace(QStringLiteral("<executable_name>"),
                                                  QStringLiteral("splitac"));
         return options;
+    }
+    if (parser.isSet(version)) {
+        options.version = QStringLiteral("splitac %1\n").arg(QStringLiteral(SPLITAC_VERSION));
+        return options;
+    }
+    if (parser.isSet(language)) {
+        options.language = parser.value(language);
+        if (options.language != QStringLiteral("zh") && options.language != QStringLiteral("en")) {
+            options.error = QStringLiteral("--lang takes zh or en.\nTry 'splitac --help'.");
+            return options;
+        }
     }
     options.demo = parser.isSet(demo);
     options.configDir = parser.value(configDir);

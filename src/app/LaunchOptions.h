@@ -16,6 +16,8 @@ struct LaunchOptions {
     QString screenshotPath; // save a picture of the window there and quit
     net::ChecksumEndpoint checksumService; // where checksums (and the network probe) are asked
     bool checksumServiceGiven = false;     // --checksum-service was on the command line
+    QString language;                      // "zh" or "en" when --lang was given
+    QString version;                       // set when --version was asked for: print it and stop
     QString help;                          // set when --help was asked for: print it and stop
     QString error;                         // set when the command line could not be understood
 

@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 #include "app/DemoEnvironment.h"
 #include "app/LaunchOptions.h"
+#include "app/UiLanguage.h"
 #include "platform/ConsoleLog.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Window.h"
@@ -21,8 +22,8 @@ int main(int argc, char *argv[]) {
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     const app::LaunchOptions options = app::LaunchOptions::parse(arguments);
-    if (!options.help.isEmpty()) {
-        std::fputs(qPrintable(options.help), stdout);
+    if (!options.help.isEmpty() || !options.version.isEmpty()) {
+        std::fputs(qPrintable(options.help + options.version), stdout);
         return 0;
     }
     if (!options.error.isEmpty()) {
@@ -31,8 +32,13 @@ int main(int argc, char *argv[]) {
     }
 
     QApplication application(argc, argv);
+    // The catalogue goes in before any text is made.
+    const auto language = options.language.isEmpty() ? app::UiLanguage::systemLanguage()
+                                                     : *app::UiLanguage::fromName(options.language);
+    if (!app::UiLanguage::install(application, language))
+        std::fputs("the English texts could not be loaded; showing the Chinese ones\n", stderr);
     QApplication::setApplicationName(QStringLiteral("splitac"));
-    QApplication::setApplicationDisplayName(QStringLiteral("分体空调控制"));
+    QApplication::setApplicationDisplayName(QCoreApplication::translate("main", "分体空调控制"));
     platform::ConsoleLog::install();
 
     // A demo keeps its list apart from the user's own: in the folder given, else a fresh one.

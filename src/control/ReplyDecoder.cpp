@@ -1,5 +1,7 @@
 #include "control/ReplyDecoder.h"
 
+#include <QCoreApplication>
+
 #include "registry/Device.h"
 #include "util/Quill.h"
 
@@ -85,7 +87,8 @@ void applyEcho(const QString &text, registry::Device &device, ReplyEffects &effe
     } else if (reg == QStringLiteral("0003")) {
         const qint32 temperature = hexValue(value);
         device.setTemp(temperature);
-        effects.temperatureText = QStringLiteral("设定的温度:%1").arg(temperature);
+        effects.temperatureText =
+            QCoreApplication::translate("ReplyDecoder", "设定的温度:%1").arg(temperature);
         effects.closePicker = true;
     }
 }
@@ -99,13 +102,13 @@ QString ReplyDecoder::replyText(const QByteArray &bytes) {
 std::optional<QString> ReplyDecoder::speedText(qint64 speed) {
     switch (speed) {
     case 0:
-        return QStringLiteral("自动");
+        return QCoreApplication::translate("ReplyDecoder", "自动");
     case 1:
-        return QStringLiteral("中风速");
+        return QCoreApplication::translate("ReplyDecoder", "中风速");
     case 2:
-        return QStringLiteral("低风速");
+        return QCoreApplication::translate("ReplyDecoder", "低风速");
     case 3:
-        return QStringLiteral("高风速");
+        return QCoreApplication::translate("ReplyDecoder", "高风速");
     default:
         return std::nullopt;
     }

@@ -1,5 +1,7 @@
 #include "platform/UserDefaults.h"
 
+#include <QCoreApplication>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -20,6 +22,26 @@ UserDefaults::UserDefaults(QString filePath)
     : filePath_(std::move(filePath)) {}
 
 namespace {
+
+// Why a file operation failed, in the app's own words (Qt's own texts would mix languages).
+QString fileErrorText(const QFileDevice &file) {
+    switch (file.error()) {
+    case QFileDevice::PermissionsError:
+        return QCoreApplication::translate("UserDefaults", "没有权限");
+    case QFileDevice::ResourceError:
+        return QCoreApplication::translate("UserDefaults", "磁盘空间或系统资源不足");
+    case QFileDevice::ReadError:
+        return QCoreApplication::translate("UserDefaults", "读取失败");
+    case QFileDevice::WriteError:
+        return QCoreApplication::translate("UserDefaults", "写入失败");
+    case QFileDevice::RenameError:
+        return QCoreApplication::translate("UserDefaults", "无法替换原有文件");
+    case QFileDevice::OpenError:
+        return QCoreApplication::translate("UserDefaults", "无法打开文件");
+    default:
+        return QCoreApplication::translate("UserDefaults", "未知错误");
+    }
+}
 
 // A device list is a handful of levels deep; anything far deeper is not ours, and parsing or
 // copying it recursively could exhaust the stack.
@@ -72,9 +94,10 @@ void UserDefaults::loadIfNeeded() {
         // The file is there but we may not read it: its contents are unknown, so never write
         // over it.
         fileProtected_ = true;
-        loadError_ = Error::make(
-            ErrorDomain, ReadFailed,
-            QStringLiteral("无法读取保存的数据: %1 (%2)").arg(file.errorString(), filePath_));
+        loadError_ =
+            Error::make(ErrorDomain, ReadFailed,
+                        QCoreApplication::translate("UserDefaults", "无法读取保存的数据: %1 (%2)")
+                            .arg(fileErrorText(file), filePath_));
         return;
     }
     const QByteArray bytes = file.readAll();
@@ -95,8 +118,10 @@ void UserDefaults::setCorruptLoadError() {
     const auto aside = moveFileAside(&moveError);
     loadError_ = Error::make(
         ErrorDomain, CorruptFile,
-        aside ? QStringLiteral("保存的数据已损坏,已移至 %1").arg(*aside)
-              : QStringLiteral("保存的数据已损坏: %1").arg(moveError.localizedDescription()));
+        aside
+            ? QCoreApplication::translate("UserDefaults", "保存的数据已损坏,已移至 %1").arg(*aside)
+            : QCoreApplication::translate("UserDefaults", "保存的数据已损坏: %1")
+                  .arg(moveError.localizedDescription()));
 }
 
 std::optional<nlohmann::json> UserDefaults::objectForKey(const QString &key) {
@@ -120,23 +145,23 @@ void UserDefaults::removeObjectForKey(const QString &key) {
 Error UserDefaults::synchronize() {
     loadIfNeeded();
     const auto fail = [this](const QString &why) {
-        return Error::make(ErrorDomain, WriteFailed,
-                           QStringLiteral("保存失败: %1 (%2)").arg(why, filePath_));
+        return Error::make(
+            ErrorDomain, WriteFailed,
+            QCoreApplication::translate("UserDefaults", "保存失败: %1 (%2)").arg(why, filePath_));
     };
     if (fileProtected_)
-        return fail(QStringLiteral("the stored file could not be read or moved aside, so it is "
-                                   "left untouched"));
+        return fail(QCoreApplication::translate("UserDefaults", "原有文件无法读取或移走,未作改动"));
     if (!QDir().mkpath(QFileInfo(filePath_).absolutePath()))
-        return fail(QStringLiteral("cannot create folder"));
+        return fail(QCoreApplication::translate("UserDefaults", "无法创建文件夹"));
     // A read-only or full folder fails here or at commit(); either way the old file stays whole.
     QSaveFile file(filePath_);
     if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
+        return fail(fileErrorText(file));
     const std::string text = values_.dump(2);
     if (file.write(text.data(), qint64(text.size())) != qint64(text.size()))
-        return fail(file.errorString());
+        return fail(fileErrorText(file));
     if (!file.commit())
-        return fail(file.errorString());
+        return fail(fileErrorText(file));
     return {};
 }
 
@@ -153,8 +178,10 @@ std::optional<QString> UserDefaults::moveFileAside(Error *error) {
     if (!QDir().rename(filePath_, target)) {
         fileProtected_ = true;
         if (error)
-            *error = Error::make(ErrorDomain, WriteFailed,
-                                 QStringLiteral("无法移走损坏的文件 %1").arg(filePath_));
+            *error =
+                Error::make(ErrorDomain, WriteFailed,
+                            QCoreApplication::translate("UserDefaults", "无法移走损坏的文件 %1")
+                                .arg(filePath_));
         return std::nullopt;
     }
     return target;

@@ -38,7 +38,7 @@ QLineEdit *AddDeviceByEUIController::EUIName() const {
 }
 
 void AddDeviceByEUIController::viewDidLoad() {
-    navigationItem()->setTitle(QStringLiteral("添加设备"));
+    navigationItem()->setTitle(tr("添加设备"));
     for (QLineEdit *field : {deviceName(), ipName(), portName(), stationName(), EUIName()})
         connect(field, &QLineEdit::returnPressed, this,
                 [this, field] { textFieldShouldReturn(field); });
@@ -70,13 +70,13 @@ QString AddDeviceByEUIController::validationMessage() const {
     // The port before the IP: with both wrong only the port is named. The station and the EUI
     // come last; a frame can only be built from hexadecimal digits in whole bytes.
     if (!legal::isLegalPort(portName()->text()))
-        return QStringLiteral("输入的端口号不合法");
+        return tr("输入的端口号不合法");
     if (!legal::isLegalIP(ipName()->text()))
-        return QStringLiteral("输入的ip地址不合法");
+        return tr("输入的ip地址不合法");
     if (!legal::isLegalStation(stationName()->text()))
-        return QStringLiteral("输入的站号不合法");
+        return tr("输入的站号不合法");
     if (!legal::isLegalEUI(EUIName()->text()))
-        return QStringLiteral("输入的EUI不合法");
+        return tr("输入的EUI不合法");
     return {};
 }
 

@@ -1,5 +1,7 @@
 #include "registry/DeviceListStorage.h"
 
+#include <QCoreApplication>
+
 #include "platform/KeyedArchiver.h"
 #include "platform/KeyedUnarchiver.h"
 #include "platform/UserDefaults.h"
@@ -28,8 +30,10 @@ DeviceListStorage::LoadResult DeviceListStorage::load() {
     platform::Error moveError;
     const auto aside = defaults_.moveFileAside(&moveError);
     const QString text =
-        aside ? QStringLiteral("保存的设备列表无法读取,已移至 %1").arg(*aside)
-              : QStringLiteral("保存的设备列表无法读取: %1").arg(moveError.localizedDescription());
+        aside ? QCoreApplication::translate("DeviceListStorage", "保存的设备列表无法读取,已移至 %1")
+                    .arg(*aside)
+              : QCoreApplication::translate("DeviceListStorage", "保存的设备列表无法读取: %1")
+                    .arg(moveError.localizedDescription());
     return {LoadOutcome::Unreadable,
             {},
             platform::Error::make(decodeError.domain(), decodeError.code(), text, decodeError)};

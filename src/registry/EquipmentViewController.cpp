@@ -58,7 +58,7 @@ const DeviceList &EquipmentViewController::Devices() const {
 }
 
 void EquipmentViewController::viewDidLoad() {
-    navigationItem()->setTitle(QStringLiteral("分体空调控制"));
+    navigationItem()->setTitle(tr("分体空调控制"));
     tableView()->registerCell(DeviceTableViewCell::ReuseIdentifier, [this] {
         auto *cell = new DeviceTableViewCell;
         // Bound once per row widget; the row index travels in the button's tag.
@@ -75,7 +75,7 @@ void EquipmentViewController::viewDidLoad() {
                       .arg(colorSheet(234, 234, 234)));
     tableView()->reloadData();
     if (const platform::Error &error = model_.loadError())
-        showNotice(QStringLiteral("提示"), error.localizedDescription());
+        showNotice(tr("提示"), error.localizedDescription());
 }
 
 void EquipmentViewController::showEvent(QShowEvent *event) {
@@ -88,7 +88,7 @@ void EquipmentViewController::showEvent(QShowEvent *event) {
 
 void EquipmentViewController::reportWriteError(const platform::Error &error) {
     if (error)
-        showNotice(QStringLiteral("保存失败"), error.localizedDescription());
+        showNotice(tr("保存失败"), error.localizedDescription());
 }
 
 void EquipmentViewController::showNotice(const QString &title, const QString &message) {
@@ -96,8 +96,8 @@ void EquipmentViewController::showNotice(const QString &title, const QString &me
     platform::DeferredCalls::perform(this, 0, [this, title, message] {
         auto *alert =
             AlertController::alertControllerWithTitle(title, message, AlertControllerStyle::Alert);
-        alert->addAction(AlertAction::actionWithTitle(QStringLiteral("好的,我知道了"),
-                                                      AlertActionStyle::Default));
+        alert->addAction(
+            AlertAction::actionWithTitle(tr("好的,我知道了"), AlertActionStyle::Default));
         presentViewController(alert, true);
     });
 }
@@ -109,11 +109,9 @@ void EquipmentViewController::addDeviceWithUserObj(std::shared_ptr<Device> devic
         reportWriteError(change.writeError);
         return;
     }
-    auto *alert = AlertController::alertControllerWithTitle(QStringLiteral("提示"),
-                                                            QStringLiteral("设备太多,删除多余设备"),
+    auto *alert = AlertController::alertControllerWithTitle(tr("提示"), tr("设备太多,删除多余设备"),
                                                             AlertControllerStyle::Alert);
-    alert->addAction(
-        AlertAction::actionWithTitle(QStringLiteral("好的,我知道了"), AlertActionStyle::Default));
+    alert->addAction(AlertAction::actionWithTitle(tr("好的,我知道了"), AlertActionStyle::Default));
     presentViewController(alert, true);
 }
 
@@ -136,18 +134,17 @@ void EquipmentViewController::addDevice() {
 }
 
 void EquipmentViewController::deleteDevice(QAbstractButton *sender) {
-    auto *sheet = AlertController::alertControllerWithTitle(
-        QStringLiteral("删除设备"), QStringLiteral(""), AlertControllerStyle::ActionSheet);
+    auto *sheet = AlertController::alertControllerWithTitle(tr("删除设备"), QStringLiteral(""),
+                                                            AlertControllerStyle::ActionSheet);
     sheet->setSourceView(sender);
     QPointer<QAbstractButton> button = sender;
     sheet->addAction(AlertAction::actionWithTitle(
-        QStringLiteral("删除"), AlertActionStyle::Destructive, [this, button](AlertAction *) {
+        tr("删除"), AlertActionStyle::Destructive, [this, button](AlertAction *) {
             platform::ConsoleLog::log(QStringLiteral("点击了删除按钮"));
             if (button) // the tag is read now: the rows may have been reloaded meanwhile
                 deleteDeviceAtIndex(button->property("tag").toLongLong());
         }));
-    sheet->addAction(
-        AlertAction::actionWithTitle(QStringLiteral("取消"), AlertActionStyle::Cancel));
+    sheet->addAction(AlertAction::actionWithTitle(tr("取消"), AlertActionStyle::Cancel));
     presentViewController(sheet, true);
 }
 

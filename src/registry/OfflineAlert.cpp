@@ -1,5 +1,7 @@
 #include "registry/OfflineAlert.h"
 
+#include <QCoreApplication>
+
 #include "platform/ui/AlertController.h"
 
 namespace splitac::registry {
@@ -11,9 +13,10 @@ using platform::ui::AlertControllerStyle;
 
 void presentOfflineAlert(platform::ui::ViewController &screen) {
     auto *alert = AlertController::alertControllerWithTitle(
-        QString(), QStringLiteral("你的网络出现问题,请检查网络!"), AlertControllerStyle::Alert);
-    alert->addAction(
-        AlertAction::actionWithTitle(QStringLiteral("我知道了"), AlertActionStyle::Cancel));
+        QString(), QCoreApplication::translate("OfflineAlert", "你的网络出现问题,请检查网络!"),
+        AlertControllerStyle::Alert);
+    alert->addAction(AlertAction::actionWithTitle(
+        QCoreApplication::translate("OfflineAlert", "我知道了"), AlertActionStyle::Cancel));
     screen.presentViewController(alert, true);
 }
 

@@ -26,6 +26,8 @@ private slots:
                                  << QStringLiteral("invalid checksum service URL");
         QTest::newRow("a path") << QStringList{"--checksum-service", "http://127.0.0.1:9000/x"}
                                 << QString() << QStringLiteral("only http://HOST:PORT");
+        QTest::newRow("a language we do not have")
+            << QStringList{"--lang", "fr"} << QString() << QStringLiteral("--lang takes zh or en");
         QTest::newRow("empty config folder")
             << QStringList{"--config-dir", ""} << QString() << QStringLiteral("--config-dir");
     }
@@ -46,6 +48,11 @@ private slots:
         const auto options = app::LaunchOptions::parse({"splitac", "--help"});
         QVERIFY(options.help.contains(QStringLiteral("--checksum-service <url>")));
         QVERIFY(options.help.contains(QStringLiteral("http://127.0.0.1:8089")));
+    }
+
+    void versionIsPrinted() {
+        const auto options = app::LaunchOptions::parse({"splitac", "--version"});
+        QVERIFY(options.version.startsWith(QStringLiteral("splitac 1.")));
     }
 
     void theProgramRefusesABadServiceWithStatus2() {

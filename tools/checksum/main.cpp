@@ -26,6 +26,7 @@ int main(int argc, char *argv[]) {
 
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("splitac-checksumd"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(SPLITAC_VERSION));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
@@ -35,6 +36,7 @@ int main(int argc, char *argv[]) {
         "400; any other path 404. Slow or oversized requests are cut short (408, 413, 414, 431).\n"
         "Stops cleanly on SIGINT or SIGTERM."));
     parser.addHelpOption();
+    parser.addVersionOption();
     parser.addOptions({
         {QStringLiteral("listen"),
          QStringLiteral("Address and port to listen on (default %1; loopback only unless told "

@@ -35,6 +35,7 @@ int main(int argc, char *argv[]) {
 
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("splitac-gateway"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(SPLITAC_VERSION));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
@@ -43,6 +44,7 @@ int main(int argc, char *argv[]) {
         "units given with --unit. A frame is FD 11 08, the EUI bytes, then the request with its\n"
         "CRC-16. Bad CRCs and unknown units get no answer. Stops cleanly on SIGINT or SIGTERM."));
     parser.addHelpOption();
+    parser.addVersionOption();
     parser.addOptions({
         {QStringLiteral("listen"),
          QStringLiteral("Address and port to listen on (default %1; loopback only unless told "

@@ -152,17 +152,17 @@ void ControlDeviceViewController::viewDidLoad() {
     connect(session_, &ControlSession::replyDecoded, this,
             &ControlDeviceViewController::applyReply);
     connect(session_, &ControlSession::connectFailed, this, [this] {
-        overlay::toast::showTextOnlyMessage(QStringLiteral("连接服务器失败"));
-        settingTempLabel()->setText(QStringLiteral("设备离线"));
+        overlay::toast::showTextOnlyMessage(tr("连接服务器失败"));
+        settingTempLabel()->setText(tr("设备离线"));
     });
     connect(session_, &ControlSession::alreadyConnected, this,
-            [] { overlay::toast::showTextOnlyMessage(QStringLiteral("socket已经连接")); });
+            [] { overlay::toast::showTextOnlyMessage(tr("socket已经连接")); });
     connect(session_, &ControlSession::connectReportedWithoutConnection, this,
-            [] { overlay::toast::showError(QStringLiteral("连接失败")); });
+            [] { overlay::toast::showError(tr("连接失败")); });
     connect(session_, &ControlSession::unitOffline, this,
-            [this] { settingTempLabel()->setText(QStringLiteral("设备离线")); });
+            [this] { settingTempLabel()->setText(tr("设备离线")); });
     connect(session_, &ControlSession::reconnectFailed, this, [](const QString &description) {
-        overlay::toast::showTextOnlyMessage(QStringLiteral("连接服务器失败:%1").arg(description));
+        overlay::toast::showTextOnlyMessage(tr("连接服务器失败:%1").arg(description));
     });
     connect(session_, &ControlSession::checksumServiceOffline, this,
             [this] { registry::presentOfflineAlert(*this); });
@@ -192,8 +192,8 @@ void ControlDeviceViewController::viewDidLoad() {
     // is on screen (the message goes to the window that shows it).
     if (!session_->canBuildFrames()) {
         const QString message = registry::legal::isLegalEUI(device()->EUI())
-                                    ? QStringLiteral("设备站号不合法,无法发送指令")
-                                    : QStringLiteral("设备EUI不合法,无法发送指令");
+                                    ? tr("设备站号不合法,无法发送指令")
+                                    : tr("设备EUI不合法,无法发送指令");
         platform::DeferredCalls::perform(
             this, 0, [message] { overlay::toast::showTextOnlyMessage(message); });
     }
@@ -208,7 +208,7 @@ void ControlDeviceViewController::setup() {
         -8));
     navigationItem()->setRightBarButtonItems(extension::itemWithTarget(
         this, [this] { getMore(); }, QStringLiteral("set"), QStringLiteral("set"), -8));
-    navigationItem()->setTitle(QStringLiteral("设备控制"));
+    navigationItem()->setTitle(tr("设备控制"));
 
     firstView()->setObjectName(QStringLiteral("firstView"));
     firstView()->setStyleSheet(
@@ -285,7 +285,7 @@ void ControlDeviceViewController::setupWhenClose() {
         button->setEnabled(false);
     paint(Btn6(), ActiveColor);
     animation::endRotation(rotateImage());
-    settingTempLabel()->setText(QStringLiteral("待机"));
+    settingTempLabel()->setText(tr("待机"));
 }
 
 void ControlDeviceViewController::settingModelBtnsBgWithIndex(qint64 mode) {
@@ -464,10 +464,10 @@ void ControlDeviceViewController::storeList() {
     if (model_) {
         if (const platform::Error error = model_->saveList(devices_)) {
             auto *alert = platform::ui::AlertController::alertControllerWithTitle(
-                QStringLiteral("保存失败"), error.localizedDescription(),
+                tr("保存失败"), error.localizedDescription(),
                 platform::ui::AlertControllerStyle::Alert);
             alert->addAction(platform::ui::AlertAction::actionWithTitle(
-                QStringLiteral("好的,我知道了"), platform::ui::AlertActionStyle::Default));
+                tr("好的,我知道了"), platform::ui::AlertActionStyle::Default));
             presentViewController(alert, true);
         }
     }

@@ -72,7 +72,7 @@ void InfoViewController::viewDidLoad() {
     palette.setColor(QPalette::Window, QColor(243, 243, 243));
     setPalette(palette);
     setAutoFillBackground(true);
-    navigationItem()->setTitle(QStringLiteral("设备信息"));
+    navigationItem()->setTitle(tr("设备信息"));
     tableView()->reloadData();
 }
 
@@ -112,16 +112,15 @@ std::pair<QString, QString> InfoViewController::rowTexts(const registry::Device 
     case 4:
         return {QStringLiteral("station"), device.station()};
     case 5:
-        return {QStringLiteral("设置温度"), QString::number(device.temp())};
+        return {tr("设置温度"), QString::number(device.temp())};
     case 6:
-        return {QStringLiteral("状态"),
-                device.state() != 0 ? QStringLiteral("开机状态") : QStringLiteral("关机状态")};
+        return {tr("状态"), device.state() != 0 ? tr("开机状态") : tr("关机状态")};
     case 7:
-        return {QStringLiteral("电流"), QString::number(device.current()) + QStringLiteral("mA")};
+        return {tr("电流"), QString::number(device.current()) + QStringLiteral("mA")};
     case 8:
-        return {QStringLiteral("出风温度"), tenthsOfDegree(device.outTemp())};
+        return {tr("出风温度"), tenthsOfDegree(device.outTemp())};
     case 9:
-        return {QStringLiteral("回风温度"), tenthsOfDegree(device.inTemp())};
+        return {tr("回风温度"), tenthsOfDegree(device.inTemp())};
     default:
         return {};
     }

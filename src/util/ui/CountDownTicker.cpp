@@ -1,5 +1,7 @@
 #include "util/ui/CountDownTicker.h"
 
+#include <QCoreApplication>
+
 #include "util/ui/ButtonCountDown.h"
 
 #include <QAbstractButton>
@@ -67,7 +69,8 @@ void CountDownTicker::tick() {
     }
     if (mainCounter_ < 1) {
         countdown::setBackgroundColor(button, kWaitGrey);
-        button->setText(QStringLiteral("%1s再次验证").arg(secondCounter_, 2, 10, QLatin1Char('0')));
+        button->setText(QCoreApplication::translate("CountDownTicker", "%1s再次验证")
+                            .arg(secondCounter_, 2, 10, QLatin1Char('0')));
         button->setEnabled(false);
         --secondCounter_;
     } else {

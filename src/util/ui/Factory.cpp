@@ -1,5 +1,7 @@
 #include "util/ui/Factory.h"
 
+#include <QCoreApplication>
+
 #include "platform/ui/AlertController.h"
 
 #include <QPointer>
@@ -15,7 +17,8 @@ AlertController *Factory::alertViewWithTitle(const QString &title, const QString
     AlertController *alert = AlertController::alertControllerWithTitle(
         title, content, AlertControllerStyle::ActionSheet);
     QPointer<AlertController> weakAlert(alert);
-    alert->addAction(AlertAction::actionWithTitle(QStringLiteral("确定"), AlertActionStyle::Default,
+    alert->addAction(AlertAction::actionWithTitle(QCoreApplication::translate("Factory", "确定"),
+                                                  AlertActionStyle::Default,
                                                   [weakAlert](AlertAction *) {
                                                       // Dismissal normally has taken it away
                                                       // already; make sure it is off the screen.

@@ -1,0 +1,400 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="zh_CN">
+<context>
+    <name>AddDeviceByEUIController</name>
+    <message>
+        <source>设备名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>例如:客厅空调</source>
+        <translation>e.g. Living room</translation>
+    </message>
+    <message>
+        <source>网关IP地址</source>
+        <translation>Gateway IP address</translation>
+    </message>
+    <message>
+        <source>例如:192.168.1.20</source>
+        <translation>e.g. 192.168.1.20</translation>
+    </message>
+    <message>
+        <source>网关端口</source>
+        <translation>Gateway port</translation>
+    </message>
+    <message>
+        <source>0–65535,例如:9094</source>
+        <translation>0–65535, e.g. 9094</translation>
+    </message>
+    <message>
+        <source>站号</source>
+        <translation>Station</translation>
+    </message>
+    <message>
+        <source>两位十六进制数,例如:01</source>
+        <translation>Two hex digits, e.g. 01</translation>
+    </message>
+    <message>
+        <source>EUI</source>
+        <translation>EUI</translation>
+    </message>
+    <message>
+        <source>十六进制数,例如:0006F000A9730100</source>
+        <translation>Hex digits, e.g. 0006F000A9730100</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>确定添加</source>
+        <translation>Add unit</translation>
+    </message>
+</context>
+<context>
+    <name>ControlDeviceViewController</name>
+    <message>
+        <source>自动</source>
+        <translation>Auto</translation>
+    </message>
+    <message>
+        <source>制冷</source>
+        <translation>Cool</translation>
+    </message>
+    <message>
+        <source>除湿</source>
+        <translation>Dry</translation>
+    </message>
+    <message>
+        <source>制热</source>
+        <translation>Heat</translation>
+    </message>
+    <message>
+        <source>送风</source>
+        <translation>Fan</translation>
+    </message>
+    <message>
+        <source>标记</source>
+        <translation>Mark</translation>
+    </message>
+    <message>
+        <source>关机</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>温度</source>
+        <translation>Temp</translation>
+    </message>
+    <message>
+        <source>风速</source>
+        <translation>Speed</translation>
+    </message>
+    <message>
+        <source>模式</source>
+        <translation>Mode</translation>
+    </message>
+    <message>
+        <source>开机</source>
+        <translation>On</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>CountDownTicker</name>
+    <message>
+        <source>%1s再次验证</source>
+        <translation>Verify again in %1s</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceListStorage</name>
+    <message>
+        <source>保存的设备列表无法读取,已移至 %1</source>
+        <translation>The saved unit list could not be read; it was moved to %1</translation>
+    </message>
+    <message>
+        <source>保存的设备列表无法读取: %1</source>
+        <translation>The saved unit list could not be read: %1</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceTableViewCell</name>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+</context>
+<context>
+    <name>Factory</name>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>HTTPClient</name>
+    <message>
+        <source>Request failed: unacceptable content-type: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Request failed: %1 (%2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>OfflineAlert</name>
+    <message>
+        <source>你的网络出现问题,请检查网络!</source>
+        <translation>There is a problem with your network. Please check it!</translation>
+    </message>
+    <message>
+        <source>我知道了</source>
+        <translation>Got it</translation>
+    </message>
+</context>
+<context>
+    <name>ReplyDecoder</name>
+    <message>
+        <source>设定的温度:%1</source>
+        <translation>Set temperature: %1</translation>
+    </message>
+    <message>
+        <source>自动</source>
+        <translation>Auto</translation>
+    </message>
+    <message>
+        <source>中风速</source>
+        <translation>Medium</translation>
+    </message>
+    <message>
+        <source>低风速</source>
+        <translation>Low</translation>
+    </message>
+    <message>
+        <source>高风速</source>
+        <translation>High</translation>
+    </message>
+</context>
+<context>
+    <name>UserDefaults</name>
+    <message>
+        <source>没有权限</source>
+        <translation>permission denied</translation>
+    </message>
+    <message>
+        <source>磁盘空间或系统资源不足</source>
+        <translation>not enough disk space or system resources</translation>
+    </message>
+    <message>
+        <source>读取失败</source>
+        <translation>read failed</translation>
+    </message>
+    <message>
+        <source>写入失败</source>
+        <translation>write failed</translation>
+    </message>
+    <message>
+        <source>无法替换原有文件</source>
+        <translation>the old file could not be replaced</translation>
+    </message>
+    <message>
+        <source>无法打开文件</source>
+        <translation>the file could not be opened</translation>
+    </message>
+    <message>
+        <source>未知错误</source>
+        <translation>unknown error</translation>
+    </message>
+    <message>
+        <source>无法读取保存的数据: %1 (%2)</source>
+        <translation>The saved data cannot be read: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>保存的数据已损坏,已移至 %1</source>
+        <translation>The saved data was damaged; it was moved to %1</translation>
+    </message>
+    <message>
+        <source>保存的数据已损坏: %1</source>
+        <translation>The saved data is damaged: %1</translation>
+    </message>
+    <message>
+        <source>保存失败: %1 (%2)</source>
+        <translation>Saving failed: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>原有文件无法读取或移走,未作改动</source>
+        <translation>the existing file could not be read or moved aside, so it was left as it is</translation>
+    </message>
+    <message>
+        <source>无法创建文件夹</source>
+        <translation>the folder could not be created</translation>
+    </message>
+    <message>
+        <source>无法移走损坏的文件 %1</source>
+        <translation>The damaged file %1 could not be moved aside</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>分体空调控制</source>
+        <translation>Split AC Control</translation>
+    </message>
+</context>
+<context>
+    <name>splitac::app::AppDelegate</name>
+    <message>
+        <source>分体空调控制</source>
+        <translation>Split AC Control</translation>
+    </message>
+</context>
+<context>
+    <name>splitac::control::ControlDeviceViewController</name>
+    <message>
+        <source>连接服务器失败</source>
+        <translation>Could not connect to the gateway</translation>
+    </message>
+    <message>
+        <source>设备离线</source>
+        <translation>Unit offline</translation>
+    </message>
+    <message>
+        <source>socket已经连接</source>
+        <translation>Already connected</translation>
+    </message>
+    <message>
+        <source>连接失败</source>
+        <translation>Connection failed</translation>
+    </message>
+    <message>
+        <source>连接服务器失败:%1</source>
+        <translation>Could not connect to the gateway: %1</translation>
+    </message>
+    <message>
+        <source>设备站号不合法,无法发送指令</source>
+        <translation>The unit's station is not valid; no command can be sent</translation>
+    </message>
+    <message>
+        <source>设备EUI不合法,无法发送指令</source>
+        <translation>The unit's EUI is not valid; no command can be sent</translation>
+    </message>
+    <message>
+        <source>设备控制</source>
+        <translation>Unit control</translation>
+    </message>
+    <message>
+        <source>待机</source>
+        <translation>Standby</translation>
+    </message>
+    <message>
+        <source>保存失败</source>
+        <translation>Saving failed</translation>
+    </message>
+    <message>
+        <source>好的,我知道了</source>
+        <translation>OK, got it</translation>
+    </message>
+</context>
+<context>
+    <name>splitac::control::InfoViewController</name>
+    <message>
+        <source>设备信息</source>
+        <translation>Unit information</translation>
+    </message>
+    <message>
+        <source>设置温度</source>
+        <translation>Set temperature</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <source>开机状态</source>
+        <translation>On</translation>
+    </message>
+    <message>
+        <source>关机状态</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>电流</source>
+        <translation>Current</translation>
+    </message>
+    <message>
+        <source>出风温度</source>
+        <translation>Outlet air</translation>
+    </message>
+    <message>
+        <source>回风温度</source>
+        <translation>Return air</translation>
+    </message>
+</context>
+<context>
+    <name>splitac::registry::AddDeviceByEUIController</name>
+    <message>
+        <source>添加设备</source>
+        <translation>Add unit</translation>
+    </message>
+    <message>
+        <source>输入的端口号不合法</source>
+        <translation>The port is not valid</translation>
+    </message>
+    <message>
+        <source>输入的ip地址不合法</source>
+        <translation>The IP address is not valid</translation>
+    </message>
+    <message>
+        <source>输入的站号不合法</source>
+        <translation>The station is not valid</translation>
+    </message>
+    <message>
+        <source>输入的EUI不合法</source>
+        <translation>The EUI is not valid</translation>
+    </message>
+</context>
+<context>
+    <name>splitac::registry::EquipmentViewController</name>
+    <message>
+        <source>分体空调控制</source>
+        <translation>Split AC Control</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <source>保存失败</source>
+        <translation>Saving failed</translation>
+    </message>
+    <message>
+        <source>好的,我知道了</source>
+        <translation>OK, got it</translation>
+    </message>
+    <message>
+        <source>设备太多,删除多余设备</source>
+        <translation>Too many units. Delete one first.</translation>
+    </message>
+    <message>
+        <source>删除设备</source>
+        <translation>Delete unit</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+</TS>

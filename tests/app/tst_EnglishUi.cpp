@@ -1,0 +1,82 @@
+#include "app/UiLanguage.h"
+#include "control/ui/ControlDeviceViewController.h"
+#include "registry/AddDeviceByEUIController.h"
+#include "support/AppUnderTest.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTest>
+
+using namespace splitac;
+
+// The English catalogue, as an English system (or --lang en) gets it; every other test runs in
+// the source language.
+class TestEnglishUi : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        QCOMPARE(app::UiLanguage::fromName(QStringLiteral("en")),
+                 std::optional(app::UiLanguage::Language::English));
+        QVERIFY(!app::UiLanguage::fromName(QStringLiteral("fr")));
+        QVERIFY(app::UiLanguage::install(*qApp, app::UiLanguage::Language::English));
+    }
+
+    void listFormAndPanelSpeakEnglish() {
+        quint16 closedPort = 0;
+        {
+            QTcpServer server; // nothing listens there once it goes
+            server.listen(QHostAddress::LocalHost, 0);
+            closedPort = server.serverPort();
+        }
+        auto unit = std::make_shared<registry::Device>();
+        unit->setDeviceName(QStringLiteral("Living room"));
+        unit->setIp(QStringLiteral("127.0.0.1"));
+        unit->setPort(closedPort);
+        unit->setStation(QStringLiteral("01"));
+        unit->setEUI(QStringLiteral("0006F000A9730100"));
+        testing::AppUnderTest app;
+        app.start({unit});
+
+        QCOMPARE(app.list()->navigationItem()->title(), QStringLiteral("Split AC Control"));
+        QVERIFY(app.shot(QStringLiteral("list-en.png")));
+
+        QTest::mouseClick(
+            testing::AppUnderTest::barButton(app.list()->navigationItem()->rightBarButtonItems()),
+            Qt::LeftButton);
+        auto *form = qobject_cast<registry::AddDeviceByEUIController *>(
+            app.navigation()->topViewController());
+        QVERIFY(form);
+        QCOMPARE(form->navigationItem()->title(), QStringLiteral("Add unit"));
+        QCOMPARE(form->deviceName()->placeholderText(), QStringLiteral("e.g. Living room"));
+        QCOMPARE(form->findChild<QPushButton *>(QStringLiteral("confirmButton"))->text(),
+                 QStringLiteral("Add unit"));
+        QTest::keyClicks(form->portName(), QStringLiteral("99999"));
+        QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("confirmButton")),
+                          Qt::LeftButton);
+        QTRY_COMPARE(app.toastText(), QStringLiteral("The port is not valid"));
+        QVERIFY(app.shot(QStringLiteral("form-en.png")));
+        QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("cancelButton")),
+                          Qt::LeftButton);
+        QTRY_COMPARE(app.navigation()->topViewController(), app.list());
+
+        app.tapRow(0);
+        auto *panel = qobject_cast<control::ControlDeviceViewController *>(
+            app.navigation()->topViewController());
+        QVERIFY(panel);
+        QCOMPARE(panel->navigationItem()->title(), QStringLiteral("Unit control"));
+        QCOMPARE(panel->Btn6()->text(), QStringLiteral("On"));
+        QCOMPARE(panel->coldBtn2()->text(), QStringLiteral("Cool"));
+        QTRY_COMPARE(panel->settingTempLabel()->text(), QStringLiteral("Unit offline"));
+        QCOMPARE(app.toastText(), QStringLiteral("Could not connect to the gateway"));
+        // The form's message has gone by the time the picture is taken.
+        QTRY_COMPARE_WITH_TIMEOUT(overlay::LumoProgressHUD::allHUDsForView(app.window()).size(), 1,
+                                  10000);
+        QVERIFY(app.shot(QStringLiteral("panel-en.png")));
+    }
+};
+
+QTEST_MAIN(TestEnglishUi)
+#include "tst_EnglishUi.moc"
