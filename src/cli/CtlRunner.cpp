@@ -68,7 +68,7 @@ void CtlRunner::onExchangeFinished(const Outcome &outcome) {
             err_(QStringLiteral("splitac-ctl: warning: %1\n").arg(error.localizedDescription()));
     }
     if (outcome.succeeded() && options_.command == CtlOptions::Command::Status) {
-        // An unit that is off does not report its settings: they stay the last known ones.
+        // A unit that is off does not report its settings: they stay the last known ones.
         const bool settingsFromUnit = unit.state() != 0;
         out_(options_.json ? UnitReport::statusJson(unit, settingsFromUnit)
                            : UnitReport::statusText(unit, settingsFromUnit));

@@ -1,6 +1,7 @@
 #include "cli/UnitExchange.h"
 
 #include "cli/UnitReport.h"
+#include "platform/ConsoleLog.h"
 #include "registry/Device.h"
 
 namespace splitac::cli {
@@ -40,7 +41,11 @@ UnitExchange::UnitExchange(std::shared_ptr<registry::Device> unit,
     session_.setReplyTimeout(timeout);
     stepTimer_.setSingleShot(true);
     connect(&stepTimer_, &QTimer::timeout, this, &UnitExchange::onTimeout);
-    connect(&session_, &control::ControlSession::frameSent, this, [this] { frameWritten_ = true; });
+    connect(&session_, &control::ControlSession::frameSent, this, [this](const QString &frameText) {
+        frameWritten_ = true;
+        // Beside the session's own reply lines; shown with --verbose.
+        platform::ConsoleLog::log(QStringLiteral("sent: %1").arg(frameText));
+    });
     connect(&session_, &control::ControlSession::replyDecoded, this, &UnitExchange::onReply);
     const auto unreachable = [this] {
         finish(Outcome::failure(
