@@ -24,7 +24,8 @@ void ChecksumClient::orderOperationWithOrderTag(const QString &eui, const QStrin
                                Frame::text(eui, stationAndOrder, checksum),
                                Frame::data(eui, stationAndOrder, checksum)});
         },
-        [alive, offline = offline_, stationAndOrder](const platform::Error &error) {
+        [alive, offline = offline_, failure = failure_,
+         stationAndOrder](const platform::Error &error) {
             if (!alive)
                 return;
             if (net::ChecksumEndpoint::isOffline(error)) {
@@ -34,6 +35,8 @@ void ChecksumClient::orderOperationWithOrderTag(const QString &eui, const QStrin
             }
             qDebug().noquote() << "checksum request for" << stationAndOrder
                                << "failed:" << error.localizedDescription();
+            if (failure)
+                failure(error);
         });
 }
 

@@ -26,6 +26,7 @@ public:
     };
     using SendStep = std::function<void(const OutgoingFrame &frame)>;
     using OfflineStep = std::function<void()>;
+    using FailureStep = std::function<void(const platform::Error &error)>;
 
     explicit ChecksumClient(net::ChecksumEndpoint endpoint = {});
 
@@ -35,10 +36,14 @@ public:
     void setSendStep(SendStep step) { send_ = std::move(step); }
     // Runs for each order that failed because no network is up (the caller tells the user).
     void setOfflineStep(OfflineStep step) { offline_ = std::move(step); }
+    // Runs for each order whose checksum request failed otherwise (service not running, an error
+    // status, a time-out). Unset by default: the order is then dropped with only a debug line.
+    void setFailureStep(FailureStep step) { failure_ = std::move(step); }
 
     // Asks for the checksum of station + order and, on the answer, builds the frame
     // "FD1108" + eui + station + order + checksum. The EUI and station are taken now; the steps
-    // run later only while context lives. Every other failure drops the order.
+    // run later only while context lives. Every other failure drops the order (and runs the
+    // failure step when one is set).
     void orderOperationWithOrderTag(const QString &eui, const QString &station,
                                     const QString &order, QObject *context);
 
@@ -46,6 +51,7 @@ private:
     net::ChecksumEndpoint endpoint_;
     SendStep send_;
     OfflineStep offline_;
+    FailureStep failure_;
 };
 
 } // namespace splitac::control

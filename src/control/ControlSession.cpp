@@ -32,6 +32,10 @@ ControlSession::ControlSession(std::shared_ptr<registry::Device> device,
         if (!closed_)
             emit checksumServiceOffline();
     });
+    checksumClient_.setFailureStep([this](const platform::Error &error) {
+        if (!closed_)
+            emit checksumServiceFailed(error.localizedDescription());
+    });
 }
 
 ControlSession::~ControlSession() {

@@ -97,6 +97,10 @@ signals:
     void reconnectFailed(const QString &description);
     // An order failed because there is no network (one signal per order).
     void checksumServiceOffline();
+    // An order's checksum request failed otherwise (the service is not running, answered with an
+    // error or took too long); the order was dropped. The panel leaves this unconnected, as it
+    // drops such orders silently; a command-line controller reports it.
+    void checksumServiceFailed(const QString &description);
     // A frame was written (its text), for logs and tests.
     void frameSent(const QString &frameText);
 

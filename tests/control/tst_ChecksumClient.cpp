@@ -17,6 +17,7 @@ const QString EUI = QStringLiteral("0006F000A9730100");
 struct Handed {
     QList<ChecksumClient::OutgoingFrame> frames;
     int offline = 0;
+    QStringList failures;
 };
 
 ChecksumClient clientFor(const QString &url, const std::shared_ptr<Handed> &handed) {
@@ -24,6 +25,9 @@ ChecksumClient clientFor(const QString &url, const std::shared_ptr<Handed> &hand
     client.setSendStep(
         [handed](const ChecksumClient::OutgoingFrame &frame) { handed->frames << frame; });
     client.setOfflineStep([handed] { ++handed->offline; });
+    client.setFailureStep([handed](const platform::Error &error) {
+        handed->failures << error.localizedDescription();
+    });
     return client;
 }
 
@@ -89,7 +93,7 @@ private slots:
         QVERIFY(!handed->frames.first().data); // so nothing would be written
     }
 
-    void otherFailuresAreDroppedAndAGoneContextHearsNothing() {
+    void otherFailuresDropTheOrderAndReachTheFailureStepAndAGoneContextHearsNothing() {
         ChecksumStub rejected({404, "text/plain", "85C9", false});
         ChecksumStub wrongType({200, "image/png", "85C9", false});
         ChecksumStub answering;
@@ -114,6 +118,29 @@ private slots:
                                           &context);
         QTRY_COMPARE(handed->frames.size(), 1);
         QCOMPARE(handed->frames.first().stationAndOrder, QStringLiteral("020300000005"));
+        QCOMPARE(handed->offline, 0);
+        // The rejected status and the wrong content type, each with its reason.
+        QCOMPARE(handed->failures.size(), 2);
+        handed->failures.sort();
+        QVERIFY2(handed->failures.join(u'|').contains(QStringLiteral("404")),
+                 qPrintable(handed->failures.join(u'|')));
+    }
+
+    void aClosedServicePortReachesTheFailureStep() {
+        quint16 port = 0;
+        {
+            tools::checksum::ChecksumService service;
+            port = service.start(QStringLiteral("127.0.0.1"), 0);
+            QVERIFY(port != 0);
+        } // stopped: nothing listens there now
+        auto handed = std::make_shared<Handed>();
+        QObject context;
+        ChecksumClient client = clientFor(QStringLiteral("http://127.0.0.1:%1").arg(port), handed);
+        client.orderOperationWithOrderTag(EUI, QStringLiteral("01"), QStringLiteral("0300000005"),
+                                          &context);
+        QTRY_COMPARE(handed->failures.size(), 1);
+        QCOMPARE(handed->failures.first(), QStringLiteral("Could not connect to the server."));
+        QVERIFY(handed->frames.isEmpty());
         QCOMPARE(handed->offline, 0);
     }
 };

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "cli/RequestedSettings.h"
+#include "net/http/ChecksumEndpoint.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+
+namespace splitac::cli {
+
+// What one splitac-ctl command line asks for. Parsing never exits: help and errors come back as
+// texts for the caller to print.
+struct CtlOptions {
+    enum class Command { List, Status, Set };
+    static constexpr std::chrono::milliseconds DefaultTimeout{5000};
+
+    Command command = Command::List;
+    QString unitName;                      // status and set
+    QString configDir;                     // where the device list lives; empty: the app's place
+    net::ChecksumEndpoint checksumService; // where checksums are asked
+    std::chrono::milliseconds timeout = DefaultTimeout; // for each answer
+    bool json = false;                                  // list and status
+    bool verbose = false;                               // the session's log lines on stderr
+    RequestedSettings settings;                         // set
+
+    QString help;  // set when --help was asked for: print it and stop (status 0)
+    QString error; // set when the line could not be understood: print it and stop (status 2)
+
+    // The stored list's file for configDir (the app's own when empty).
+    QString defaultsFilePath() const;
+
+    static CtlOptions parse(const QStringList &arguments);
+};
+
+} // namespace splitac::cli

@@ -1,0 +1,85 @@
+#include "cli/CtlRunner.h"
+
+#include "cli/UnitExchange.h"
+#include "cli/UnitReport.h"
+#include "control/OrderCatalogue.h"
+#include "registry/Device.h"
+
+namespace splitac::cli {
+
+CtlRunner::CtlRunner(CtlOptions options, Writer out, Writer err, QObject *parent)
+    : QObject(parent)
+    , options_(std::move(options))
+    , out_(std::move(out))
+    , err_(std::move(err))
+    , stored_(options_.defaultsFilePath()) {}
+
+CtlRunner::~CtlRunner() = default;
+
+void CtlRunner::start() {
+    switch (options_.command) {
+    case CtlOptions::Command::List:
+        list();
+        return;
+    case CtlOptions::Command::Status:
+        talk({{control::OrderCatalogue::StatePoll, QStringLiteral("the state poll")},
+              {control::OrderCatalogue::MeasurementPoll, QStringLiteral("the measurement poll")}});
+        return;
+    case CtlOptions::Command::Set:
+        talk(options_.settings.changes());
+        return;
+    }
+}
+
+void CtlRunner::list() {
+    const StoredUnits::Units units = stored_.load();
+    if (units.failure) {
+        finish(*units.failure);
+        return;
+    }
+    out_(options_.json ? UnitReport::listJson(units.devices) : UnitReport::listText(units.devices));
+    finish(Outcome::done());
+}
+
+void CtlRunner::talk(QList<RequestedSettings::Change> steps) {
+    const StoredUnits::Unit unit = stored_.find(options_.unitName);
+    if (unit.failure) {
+        finish(*unit.failure);
+        return;
+    }
+    exchange_ =
+        std::make_unique<UnitExchange>(unit.device, options_.checksumService, options_.timeout);
+    if (options_.command == CtlOptions::Command::Set) {
+        connect(exchange_.get(), &UnitExchange::stepConfirmed, this,
+                [this](const QString &description) {
+                    out_(description + QStringLiteral(": confirmed\n"));
+                });
+    }
+    connect(exchange_.get(), &UnitExchange::finished, this, &CtlRunner::onExchangeFinished);
+    exchange_->run(std::move(steps));
+}
+
+void CtlRunner::onExchangeFinished(const Outcome &outcome) {
+    const registry::Device &unit = *exchange_->unit();
+    // Whatever the unit answered is its last known state, also when a later order failed (the
+    // panel, too, keeps what it decoded).
+    if (exchange_->decodedReplies() > 0) {
+        if (const platform::Error error = stored_.storeState(unit))
+            err_(QStringLiteral("splitac-ctl: warning: %1\n").arg(error.localizedDescription()));
+    }
+    if (outcome.succeeded() && options_.command == CtlOptions::Command::Status) {
+        // A unit that is off does not report its settings: they stay the last known ones.
+        const bool settingsFromUnit = unit.state() != 0;
+        out_(options_.json ? UnitReport::statusJson(unit, settingsFromUnit)
+                           : UnitReport::statusText(unit, settingsFromUnit));
+    }
+    finish(outcome);
+}
+
+void CtlRunner::finish(const Outcome &outcome) {
+    if (!outcome.succeeded())
+        err_(QStringLiteral("splitac-ctl: %1\n").arg(outcome.message()));
+    emit finished(outcome.status());
+}
+
+} // namespace splitac::cli
