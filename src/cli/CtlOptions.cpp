@@ -52,6 +52,9 @@ CtlOptions CtlOptions::parse(const QStringList &arguments) {
                        "status and set store the unit's last known state in the device list, as\n"
                        "the app's control panel does; they never add, remove or rename a unit."));
     parser.addHelpOption();
+    const QCommandLineOption version(QStringLiteral("version"),
+                                     QStringLiteral("Print the version and quit."));
+    parser.addOption(version);
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("list, status or set."),
                                  QStringLiteral("list|status|set"));
     parser.addPositionalArgument(QStringLiteral("name"),
@@ -96,6 +99,11 @@ CtlOptions CtlOptions::parse(const QStringList &arguments) {
     CtlOptions options;
     if (!parser.parse(arguments))
         return refuse(options, parser.errorText());
+    if (parser.isSet(version)) {
+        // Printed as help is: no command is needed.
+        options.help = QStringLiteral("splitac-ctl %1\n").arg(QStringLiteral(SPLITAC_VERSION));
+        return options;
+    }
     if (parser.isSet(QStringLiteral("help"))) {
         options.help = parser.helpText().replace(QStringLiteral("<executable_name>"), Program);
         options.help = usageLines() + QLatin1Char('\n') +
