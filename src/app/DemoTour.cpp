@@ -13,12 +13,15 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/PickerView.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
 #include "platform/ui/Window.h"
 #include "registry/AddDeviceByEUIController.h"
 #include "registry/DeviceTableViewCell.h"
 #include "registry/EquipmentViewController.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
@@ -27,6 +30,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QWheelEvent>
 
 #include <cstdio>
 
@@ -85,6 +89,36 @@ QString tapAt(QWidget *target, QPoint local) {
     QMouseEvent release(QEvent::MouseButtonRelease, at, QPointF(inWindow), global, Qt::LeftButton,
                         Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(receiver, &release);
+    return {};
+}
+
+// A person turning the mouse wheel `notches` steps towards them over `local` inside `target`.
+// Labels and rows leave the wheel to the scroll area under them, so the turn goes to the first
+// scroll area viewport at that point (QApplication does not pass on a made-up wheel event).
+QString scrollAt(QWidget *target, QPoint local, int notches) {
+    if (!target || !target->isVisible())
+        return QStringLiteral("%1 is not on screen").arg(widgetName(target));
+    QWidget *window = target->window();
+    const QPoint inWindow = target->mapTo(window, local);
+    QWidget *hit = window->childAt(inWindow);
+    if (hit != target && !target->isAncestorOf(hit))
+        return QStringLiteral("%1 is covered by %2").arg(widgetName(target), widgetName(hit));
+    QWidget *viewport = hit;
+    while (viewport) {
+        auto *area = qobject_cast<QAbstractScrollArea *>(viewport->parentWidget());
+        if (area && area->viewport() == viewport)
+            break;
+        viewport = viewport->parentWidget();
+    }
+    if (!viewport)
+        return QStringLiteral("nothing scrolls at that point");
+    const QPointF at = viewport->mapFrom(window, inWindow);
+    const QPointF global = window->mapToGlobal(QPointF(inWindow));
+    for (int i = 0; i < notches; ++i) {
+        QWheelEvent wheel(at, global, QPoint(), QPoint(0, -QWheelEvent::DefaultDeltasPerStep),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(viewport, &wheel);
+    }
     return {};
 }
 
@@ -468,6 +502,31 @@ QList<DemoTour::Step> DemoTour::makeSteps() {
                       return visibleLabels(screen).contains(outlet);
                   }};
 
+    steps << Step{QStringLiteral("information-measurements"),
+                  QStringLiteral("turn the mouse wheel down over the information rows"),
+                  QStringLiteral("the rows 电流, 出风温度 and 回风温度 in full view"),
+                  [this] {
+                      control::InfoViewController *screen = info();
+                      if (!screen)
+                          return QStringLiteral("no information screen");
+                      platform::ui::TableView *table = screen->tableView();
+                      return scrollAt(table, table->rect().center(), 5);
+                  },
+                  [this] {
+                      control::InfoViewController *screen = info();
+                      if (!screen)
+                          return false;
+                      platform::ui::TableView *table = screen->tableView();
+                      QWidget *viewport = table->viewport();
+                      for (int position = 7; position <= 9; ++position) {
+                          const platform::ui::TableViewCell *row = table->cellAt(position);
+                          if (!row || !viewport->rect().contains(
+                                          QRect(row->mapTo(viewport, QPoint(0, 0)), row->size())))
+                              return false;
+                      }
+                      return true;
+                  }};
+
     steps << Step{QStringLiteral("back-to-panel"), QStringLiteral("tap the back button"),
                   QStringLiteral("the control panel again, still connected"),
                   [this] {
@@ -653,9 +712,24 @@ QString DemoTour::describeScreen() const {
              {f->deviceName(), f->ipName(), f->portName(), f->stationName(), f->EUIName()})
             fields << QStringLiteral("%1=\"%2\"").arg(field->objectName(), field->text());
         parts << fields.join(QLatin1Char(' '));
-    } else {
-        // The list's rows (name, IP) or the information screen's rows (title, value).
-        parts << visibleLabels(top).join(QStringLiteral(" / "));
+    } else if (control::InfoViewController *screen = info()) {
+        QStringList rows;
+        platform::ui::TableView *table = screen->tableView();
+        for (int i = 0; i < table->numberOfRows(); ++i) {
+            platform::ui::TableViewCell *row = table->cellAt(i);
+            rows << QStringLiteral("%1 %2").arg(row->textLabel()->text(),
+                                                row->detailTextLabel()->text());
+        }
+        parts << rows.join(QStringLiteral("; "));
+    } else if (top == app_.listScreen()) {
+        QStringList rows;
+        platform::ui::TableView *table = app_.listScreen()->tableView();
+        for (int i = 0; i < table->numberOfRows(); ++i) {
+            if (auto *row = qobject_cast<registry::DeviceTableViewCell *>(table->cellAt(i)))
+                rows << QStringLiteral("%1 (%2)").arg(row->deviceNameLabel()->text(),
+                                                      row->ipLabel()->text());
+        }
+        parts << QStringLiteral("rows: %1").arg(rows.join(QStringLiteral("; ")));
     }
     if (platform::ui::AlertController *alert = sheet()) {
         QStringList buttons;
