@@ -23,10 +23,23 @@ platform::Error DemoEnvironment::start() {
     platform::Error error;
     if (gateway_->start(QHostAddress(QHostAddress::LocalHost), 0, &error) == 0)
         return error;
-    gateway_->addUnit(*tools::gateway::UnitAddress::fromText(DemoEUI, DemoStation));
+    gateway_->addUnit(demoUnit(), initialRegisters());
     if (checksum_->start(QStringLiteral("127.0.0.1"), 0, &error) == 0)
         return error;
     return {};
+}
+
+tools::gateway::UnitRegisters DemoEnvironment::initialRegisters() {
+    tools::gateway::UnitRegisters registers;
+    registers.power = 0;
+    registers.mode = 1; // heating: choosing cooling is a visible change
+    registers.fanSpeed = 0;
+    registers.setTemperature = 22;
+    return registers;
+}
+
+tools::gateway::UnitAddress DemoEnvironment::demoUnit() const {
+    return *tools::gateway::UnitAddress::fromText(DemoEUI, DemoStation);
 }
 
 quint16 DemoEnvironment::gatewayPort() const {
@@ -51,9 +64,10 @@ void DemoEnvironment::placeDemoDevice(registry::EquipmentViewController &list) c
     const registry::DeviceList &devices = list.Devices();
     for (qsizetype i = 0; i < devices.size(); ++i) {
         if (devices[i]->deviceName() == DemoDeviceName) {
-            if (devices[i]->port() != gatewayPort() ||
-                devices[i]->ip() != QStringLiteral("127.0.0.1"))
-                list.updateDevices(demoDevice(), i);
+            // Each run has a new port and a unit that starts switched off: the row is reset to
+            // the fresh demo unit, so the panel never opens with last run's state.
+            if (const auto fresh = demoDevice(); !(*devices[i] == *fresh))
+                list.updateDevices(fresh, i);
             return;
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gateway/UnitRegisters.h"
 #include "platform/Error.h"
 #include "registry/Device.h"
 
@@ -21,6 +22,8 @@ namespace splitac::app {
 
 // What `splitac --demo` runs beside the app: a simulated gateway with one unit and the checksum
 // service, both in-process on free loopback ports, and a unit in the list that points at them.
+// The unit starts switched off (heating, automatic fan, 22 degrees), so a visitor's first move
+// is to switch it on.
 class DemoEnvironment final {
 public:
     static const QString DemoDeviceName;
@@ -29,13 +32,19 @@ public:
     ~DemoEnvironment(); // stops both
     Q_DISABLE_COPY_MOVE(DemoEnvironment)
 
+    // The registers the demo unit starts with.
+    static tools::gateway::UnitRegisters initialRegisters();
+
     platform::Error start();
     quint16 gatewayPort() const;
     QString checksumServiceUrl() const;
+    // The simulated gateway (for the scripted tour: what it received, what its unit holds).
+    const tools::gateway::SimulatedGateway &gateway() const { return *gateway_; }
+    tools::gateway::UnitAddress demoUnit() const;
 
     // The demo unit as the list should hold it, at the gateway's current port.
     std::shared_ptr<registry::Device> demoDevice() const;
-    // Puts the demo unit into the list (once; a later run only moves it to the new port).
+    // Puts the demo unit into the list (once; a later run resets that row to the fresh unit).
     void placeDemoDevice(registry::EquipmentViewController &list) const;
 
 private:

@@ -18,6 +18,13 @@ LaunchOptions LaunchOptions::parse(const QStringList &arguments) {
                                         QStringLiteral("Save a picture of the window to <file> "
                                                        "and quit."),
                                         QStringLiteral("file"));
+    const QCommandLineOption tour(
+        QStringLiteral("tour"),
+        QStringLiteral("With --demo: walk through the app's screens on their own (add a unit, "
+                       "open the demo unit, control it, show its information, delete the added "
+                       "unit), saving a picture per step and transcript.txt into <dir>, then "
+                       "quit (status 0 when every step showed what it should)."),
+        QStringLiteral("dir"));
     const QCommandLineOption checksumService(
         QStringLiteral("checksum-service"),
         QStringLiteral("Ask the checksum web service at <url> (default %1; --demo uses its own).")
@@ -30,7 +37,7 @@ LaunchOptions LaunchOptions::parse(const QStringList &arguments) {
         QStringLiteral("language"));
     const QCommandLineOption version(QStringLiteral("version"),
                                      QStringLiteral("Print the version and quit."));
-    parser.addOptions({demo, configDir, screenshot, checksumService, language, version});
+    parser.addOptions({demo, configDir, screenshot, tour, checksumService, language, version});
 
     LaunchOptions options;
     if (!parser.parse(arguments)) {
@@ -61,6 +68,23 @@ LaunchOptions LaunchOptions::parse(const QStringList &arguments) {
         return options;
     }
     options.screenshotPath = parser.value(screenshot);
+    options.tourDir = parser.value(tour);
+    if (parser.isSet(tour)) {
+        // The tour drives the demo's own gateway; it must never act on the user's units.
+        if (!options.demo) {
+            options.error = QStringLiteral("--tour only runs with --demo.\nTry 'splitac --help'.");
+            return options;
+        }
+        if (options.tourDir.isEmpty()) {
+            options.error = QStringLiteral("--tour needs a folder name.\nTry 'splitac --help'.");
+            return options;
+        }
+        if (parser.isSet(screenshot)) {
+            options.error = QStringLiteral(
+                "--tour saves its own pictures; leave out --screenshot.\nTry 'splitac --help'.");
+            return options;
+        }
+    }
     if (parser.isSet(checksumService)) {
         QString why;
         const auto endpoint =

@@ -14,6 +14,7 @@ struct LaunchOptions {
     bool demo = false;      // in-process simulated units, a separate config folder
     QString configDir;      // where the device list lives; empty = the user's config folder
     QString screenshotPath; // save a picture of the window there and quit
+    QString tourDir;        // with demo: run the scripted tour, its pictures and transcript there
     net::ChecksumEndpoint checksumService; // where checksums (and the network probe) are asked
     bool checksumServiceGiven = false;     // --checksum-service was on the command line
     QString language;                      // "zh" or "en" when --lang was given

@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 #include "app/DemoEnvironment.h"
+#include "app/DemoTour.h"
 #include "app/LaunchOptions.h"
 #include "app/UiLanguage.h"
 #include "platform/ConsoleLog.h"
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 
@@ -71,12 +73,26 @@ int main(int argc, char *argv[]) {
     if (demo && !options.checksumServiceGiven)
         checksumService = *net::ChecksumEndpoint::fromString(demo->checksumServiceUrl());
 
+    const bool touring = demo && !options.tourDir.isEmpty();
     app::AppDelegate delegate(defaults, checksumService);
-    // A screenshot run shows the list as it is, without a network alert over it.
-    delegate.setProbesNetwork(options.screenshotPath.isEmpty());
+    // A screenshot run or a tour shows the list as it is, without a network alert over it.
+    delegate.setProbesNetwork(options.screenshotPath.isEmpty() && !touring);
+    // The tour's panel polls faster than every 5 s so the tour ends soon; a person gets the real
+    // timing. The reply time-out stays at its usual 3 s.
+    if (touring)
+        delegate.setPanelTimingForTesting(app::DemoTour::PanelPollInterval,
+                                          std::chrono::milliseconds(3000));
     delegate.applicationDidFinishLaunching();
     if (demo)
         demo->placeDemoDevice(*delegate.listScreen());
+
+    std::unique_ptr<app::DemoTour> tour;
+    if (touring) {
+        tour = std::make_unique<app::DemoTour>(delegate, *demo, options.tourDir);
+        QObject::connect(tour.get(), &app::DemoTour::finished, &application,
+                         [](int exitCode) { QApplication::exit(exitCode); });
+        tour->start();
+    }
 
     if (!options.screenshotPath.isEmpty()) {
         QTimer::singleShot(800, &application, [&] {

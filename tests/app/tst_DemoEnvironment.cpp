@@ -1,4 +1,5 @@
 #include "app/DemoEnvironment.h"
+#include "gateway/SimulatedGateway.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
@@ -43,6 +44,32 @@ private slots:
         QCOMPARE(list->Devices().size(), 2);
         QCOMPARE(list->Devices().last()->port(), qint64(next.gatewayPort()));
         QCOMPARE(list->Devices().last()->deviceName(), app::DemoEnvironment::DemoDeviceName);
+    }
+
+    void theDemoUnitStartsSwitchedOffAndItsRowSaysSo() {
+        QTemporaryDir dir;
+        platform::UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+        registry::DeviceListModel model(defaults);
+        platform::ui::Window window;
+        auto *list = new registry::EquipmentViewController(model);
+        window.setRootViewController(new platform::ui::NavigationController(list));
+
+        app::DemoEnvironment demo;
+        QVERIFY(!demo.start());
+        const auto registers = demo.gateway().registers(demo.demoUnit());
+        QVERIFY(registers);
+        QCOMPARE(registers->power, 0);
+        QCOMPARE(*registers, app::DemoEnvironment::initialRegisters());
+
+        // A row left switched on by an earlier run (same port, even) is reset to the fresh unit.
+        auto stale = demo.demoDevice();
+        stale->setState(1);
+        stale->setModelIndex(4);
+        list->addDeviceWithUserObj(stale);
+        demo.placeDemoDevice(*list);
+        QCOMPARE(list->Devices().size(), 2);
+        QCOMPARE(list->Devices().last()->state(), 0);
+        QCOMPARE(*list->Devices().last(), *demo.demoDevice());
     }
 };
 

@@ -30,6 +30,16 @@ private slots:
             << QStringList{"--lang", "fr"} << QString() << QStringLiteral("--lang takes zh or en");
         QTest::newRow("empty config folder")
             << QStringList{"--config-dir", ""} << QString() << QStringLiteral("--config-dir");
+        QTest::newRow("a tour with the demo")
+            << QStringList{"--demo", "--tour", "out"} << QStringLiteral("http://127.0.0.1:8089")
+            << QString();
+        QTest::newRow("a tour without the demo") << QStringList{"--tour", "out"} << QString()
+                                                 << QStringLiteral("--tour only runs with --demo");
+        QTest::newRow("a tour without a folder")
+            << QStringList{"--demo", "--tour", ""} << QString() << QStringLiteral("--tour needs");
+        QTest::newRow("a tour and a screenshot")
+            << QStringList{"--demo", "--tour", "out", "--screenshot", "x.png"} << QString()
+            << QStringLiteral("leave out --screenshot");
     }
     void commandLines() {
         QFETCH(QStringList, arguments);
@@ -48,6 +58,14 @@ private slots:
         const auto options = app::LaunchOptions::parse({"splitac", "--help"});
         QVERIFY(options.help.contains(QStringLiteral("--checksum-service <url>")));
         QVERIFY(options.help.contains(QStringLiteral("http://127.0.0.1:8089")));
+        QVERIFY(options.help.contains(QStringLiteral("--tour <dir>")));
+    }
+
+    void aTourIsTheDemosOnly() {
+        const auto options = app::LaunchOptions::parse({"splitac", "--demo", "--tour", "out"});
+        QVERIFY(options.demo);
+        QCOMPARE(options.tourDir, QStringLiteral("out"));
+        QVERIFY(app::LaunchOptions::parse({"splitac"}).tourDir.isEmpty());
     }
 
     void versionIsPrinted() {
@@ -62,6 +80,15 @@ private slots:
         QVERIFY(program.waitForFinished(30000));
         QCOMPARE(program.exitCode(), 2);
         QVERIFY(program.readAllStandardError().contains("invalid checksum service URL"));
+    }
+
+    void theProgramRefusesATourWithoutTheDemoWithStatus2() {
+        QProcess program;
+        program.start(QStringLiteral(SPLITAC_PROGRAM),
+                      {QStringLiteral("--tour"), QStringLiteral("out")});
+        QVERIFY(program.waitForFinished(30000));
+        QCOMPARE(program.exitCode(), 2);
+        QVERIFY(program.readAllStandardError().contains("--tour only runs with --demo"));
     }
 };
 
