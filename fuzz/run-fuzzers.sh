@@ -4,6 +4,7 @@
 #   fuzz/run-fuzzers.sh [SECONDS]
 # Prints one line per target (runs, coverage, result) and "N passed, N failed"; exits non-zero when
 # any target found something. New corpus entries, logs and crash inputs stay in build-fuzz/.
+# A quick check that every target passes its seeds: cd build-fuzz && ctest -R '^fuzz_'
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
