@@ -14,6 +14,19 @@ if(SPLITAC_SANITIZE)
   target_link_options(splitac_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+# The fuzz build: every library gets libFuzzer's coverage instrumentation plus ASan and UBSan, so
+# the fuzzers are guided by the project code they call; only the fuzz targets link the fuzzer
+# runtime (fuzz/CMakeLists.txt).
+if(SPLITAC_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "SPLITAC_FUZZ=ON needs clang (CC=clang CXX=clang++)")
+  endif()
+  target_compile_options(splitac_options INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined)
+  target_link_options(splitac_options INTERFACE -fsanitize=address,undefined)
+endif()
+
 set(SPLITAC_LSAN_SUPPRESSIONS ${CMAKE_SOURCE_DIR}/cmake/lsan.supp)
 
 # splitac_add_library(NAME SOURCES ... LIBS ...): one static library for one component folder.

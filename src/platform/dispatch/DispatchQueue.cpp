@@ -16,6 +16,12 @@ enum class Kind { Main, Global, Serial };
 } // namespace
 
 struct DispatchQueue::State {
+    // A constructor for make_shared: clang 14 has no aggregate initialisation with parentheses.
+    State(Kind kind_, QString label_, Executor executor_ = {})
+        : kind(kind_)
+        , label(std::move(label_))
+        , executor(std::move(executor_)) {}
+
     Kind kind;
     QString label;
     Executor executor; // serial queues only; none means the global pool
