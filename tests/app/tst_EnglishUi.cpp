@@ -72,8 +72,14 @@ private slots:
         QTRY_COMPARE(panel->settingTempLabel()->text(), QStringLiteral("Unit offline"));
         QCOMPARE(app.toastText(), QStringLiteral("Could not connect to the gateway"));
         // The form's message has gone by the time the picture is taken.
-        QTRY_COMPARE_WITH_TIMEOUT(overlay::LumoProgressHUD::allHUDsForView(app.window()).size(), 1,
-                                  10000);
+        const auto formMessageShown = [&app] {
+            for (auto *hud : overlay::LumoProgressHUD::allHUDsForView(app.window())) {
+                if (hud->label()->text() == QStringLiteral("The port is not valid"))
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!formMessageShown(), 10000);
         QVERIFY(app.shot(QStringLiteral("panel-en.png")));
     }
 };
