@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+namespace splitac::soak {
+
+// What one soak run counted and measured, and what went wrong in it (empty when nothing did).
+struct SoakFigures {
+    qint64 seconds = 0;
+    int pollsSent = 0;     // state polls written to the gateway
+    int pollsAnswered = 0; // whole state answers decoded
+    int commands = 0;      // orders tapped on the panel's buttons
+    int echoes = 0;        // write echoes decoded
+    int measurementAnswers = 0;
+    QMap<QString, int> faults; // episodes by kind (gateway and service restarts included)
+    int recoveries = 0;
+    qint64 worstRecoveryMs = 0;
+    qint64 lastRecoveryMs = -1;
+    int storedWrites = 0; // distinct contents of the stored file, each checked
+    qint64 rssStartKiB = 0;
+    qint64 rssEndKiB = 0;
+    bool finalPollDecoded = false;
+    bool finalCommandEchoed = false;
+    int warnings = 0; // qWarning and worse from the app while it ran
+    QStringList failures;
+
+    bool passed() const { return failures.isEmpty(); }
+};
+
+} // namespace splitac::soak
