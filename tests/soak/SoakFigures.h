@@ -22,6 +22,17 @@ struct SoakFigures {
     int storedWrites = 0; // distinct contents of the stored file, each checked
     qint64 rssStartKiB = 0;
     qint64 rssEndKiB = 0;
+    // The resident size split: anonymous memory (heap, stacks) and pages of mapped files.
+    qint64 rssAnonStartKiB = 0;
+    qint64 rssAnonEndKiB = 0;
+    qint64 rssFileStartKiB = 0;
+    qint64 rssFileEndKiB = 0;
+    // Bytes the allocator has handed out and not had back (live heap), at the same two points,
+    // and the objects under the app's window: growth here is a leak, not allocator slack.
+    qint64 heapStartKiB = 0;
+    qint64 heapEndKiB = 0;
+    int windowObjectsStart = 0;
+    int windowObjectsEnd = 0;
     bool finalPollDecoded = false;
     bool finalCommandEchoed = false;
     int warnings = 0; // qWarning and worse from the app while it ran

@@ -28,6 +28,8 @@
 
 #include <cstdio>
 
+#include <malloc.h>
+
 namespace splitac::soak {
 
 using control::ControlDeviceViewController;
@@ -103,15 +105,28 @@ QString SoakRun::episodeName(Episode episode) {
     return {};
 }
 
-qint64 SoakRun::residentKiB() {
+qint64 SoakRun::statusKiB(const char *key) {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
+    const QByteArray prefix = QByteArray(key) + ':';
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
     }
     return 0;
+}
+
+qint64 SoakRun::residentKiB() {
+    return statusKiB("VmRSS");
+}
+
+qint64 SoakRun::heapInUseKiB() {
+    return qint64(mallinfo2().uordblks / 1024);
+}
+
+int SoakRun::windowObjects() const {
+    return int(delegate_->window()->findChildren<QObject *>().size());
 }
 
 void SoakRun::fail(const QString &what) {
@@ -554,6 +569,10 @@ void SoakRun::finish() {
     if (!figures_.finalCommandEchoed)
         fail(QStringLiteral("the final command was not carried out and echoed"));
     figures_.rssEndKiB = residentKiB();
+    figures_.rssAnonEndKiB = statusKiB("RssAnon");
+    figures_.rssFileEndKiB = statusKiB("RssFile");
+    figures_.heapEndKiB = heapInUseKiB();
+    figures_.windowObjectsEnd = windowObjects();
 
     // Leaving the panel hands its record back to the list, which stores it.
     if (shown) {
@@ -583,6 +602,10 @@ SoakFigures SoakRun::run() {
     const qint64 warmUp = std::min<qint64>(60'000, total / 10);
     paceWithTaps(warmUp);
     figures_.rssStartKiB = residentKiB();
+    figures_.rssAnonStartKiB = statusKiB("RssAnon");
+    figures_.rssFileStartKiB = statusKiB("RssFile");
+    figures_.heapStartKiB = heapInUseKiB();
+    figures_.windowObjectsStart = windowObjects();
     qint64 nextReport = 60'000;
 
     static constexpr Episode Episodes[] = {
@@ -607,10 +630,14 @@ SoakFigures SoakRun::run() {
         }
         paceWithTaps(1000 + random_.bounded(3000));
         if (clock_.elapsed() >= nextReport) {
-            std::printf("soak: %3lld s  polls %d  commands %d  faults %d  RSS %lld KiB\n",
+            std::printf("soak: %3lld s  polls %d  commands %d  faults %d  RSS %lld KiB (anonymous "
+                        "%lld, files %lld)  heap %lld KiB  window objects %d\n",
                         static_cast<long long>(clock_.elapsed() / 1000), figures_.pollsAnswered,
                         figures_.commands, figures_.recoveries,
-                        static_cast<long long>(residentKiB()));
+                        static_cast<long long>(residentKiB()),
+                        static_cast<long long>(statusKiB("RssAnon")),
+                        static_cast<long long>(statusKiB("RssFile")),
+                        static_cast<long long>(heapInUseKiB()), windowObjects());
             std::fflush(stdout);
             nextReport += 60'000;
         }
@@ -626,10 +653,12 @@ SoakFigures SoakRun::run() {
                  .arg(bound));
     if (figures_.lastRecoveryMs < 0 || figures_.lastRecoveryMs > bound)
         fail(QStringLiteral("the last fault's recovery took %1 ms").arg(figures_.lastRecoveryMs));
+    // Anonymous memory is what the app allocates; file-backed pages come and go with what it
+    // has drawn (each new glyph touches more of the mapped CJK font) and are not a leak.
     if (options_.maxRssGrowthKiB >= 0 &&
-        figures_.rssEndKiB - figures_.rssStartKiB > options_.maxRssGrowthKiB)
-        fail(QStringLiteral("resident memory grew by %1 KiB")
-                 .arg(figures_.rssEndKiB - figures_.rssStartKiB));
+        figures_.rssAnonEndKiB - figures_.rssAnonStartKiB > options_.maxRssGrowthKiB)
+        fail(QStringLiteral("anonymous resident memory grew by %1 KiB")
+                 .arg(figures_.rssAnonEndKiB - figures_.rssAnonStartKiB));
     tearDown();
     return figures_;
 }

@@ -38,8 +38,8 @@ struct SoakOptions {
     quint32 seed = 1;
     std::chrono::milliseconds pollInterval{250};
     std::chrono::milliseconds replyTimeout{1000};
-    // Resident memory may grow this much from the end of the warm-up to the end; below 0 it is
-    // only reported (an AddressSanitizer build holds freed memory in quarantine).
+    // Anonymous resident memory may grow this much from the end of the warm-up to the end; below
+    // 0 it is only reported (an AddressSanitizer build holds freed memory in quarantine).
     qint64 maxRssGrowthKiB = 4096;
     bool verbose = false;
 };
@@ -102,7 +102,11 @@ private:
     void fail(const QString &what);
     void finish();
 
+    // A "Key: N kB" line of /proc/self/status.
+    static qint64 statusKiB(const char *key);
     static qint64 residentKiB();
+    static qint64 heapInUseKiB();
+    int windowObjects() const;
 
     SoakOptions options_;
     SoakFigures figures_;

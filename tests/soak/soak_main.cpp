@@ -91,6 +91,21 @@ int main(int argc, char **argv) {
                 static_cast<long long>(figures.rssStartKiB),
                 static_cast<long long>(figures.rssEndKiB),
                 static_cast<long long>(figures.rssEndKiB - figures.rssStartKiB));
+    std::printf(
+        "    of which anonymous %lld -> %lld KiB (%+lld KiB), mapped files %lld -> %lld KiB "
+        "(%+lld KiB)\n",
+        static_cast<long long>(figures.rssAnonStartKiB),
+        static_cast<long long>(figures.rssAnonEndKiB),
+        static_cast<long long>(figures.rssAnonEndKiB - figures.rssAnonStartKiB),
+        static_cast<long long>(figures.rssFileStartKiB),
+        static_cast<long long>(figures.rssFileEndKiB),
+        static_cast<long long>(figures.rssFileEndKiB - figures.rssFileStartKiB));
+    std::printf("  heap in use after warm-up %lld KiB, at the end %lld KiB (%+lld KiB); objects "
+                "under the window %d -> %d\n",
+                static_cast<long long>(figures.heapStartKiB),
+                static_cast<long long>(figures.heapEndKiB),
+                static_cast<long long>(figures.heapEndKiB - figures.heapStartKiB),
+                figures.windowObjectsStart, figures.windowObjectsEnd);
     std::printf("  app warnings: %d\n", figures.warnings);
     for (const QString &failure : figures.failures)
         std::printf("  FAILED: %s\n", qPrintable(failure));
