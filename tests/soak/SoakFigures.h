@@ -31,6 +31,10 @@ struct SoakFigures {
     // and the objects under the app's window: growth here is a leak, not allocator slack.
     qint64 heapStartKiB = 0;
     qint64 heapEndKiB = 0;
+    // Free memory the allocator keeps in its arenas at the end, and the anonymous resident size
+    // once it has been asked to give back what it can (malloc_trim).
+    qint64 heapFreeEndKiB = 0;
+    qint64 rssAnonTrimmedKiB = 0;
     int windowObjectsStart = 0;
     int windowObjectsEnd = 0;
     bool finalPollDecoded = false;

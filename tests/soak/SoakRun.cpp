@@ -122,7 +122,8 @@ qint64 SoakRun::residentKiB() {
 }
 
 qint64 SoakRun::heapInUseKiB() {
-    return qint64(mallinfo2().uordblks / 1024);
+    const struct mallinfo2 info = mallinfo2();
+    return qint64((info.uordblks + info.hblkhd) / 1024); // arenas and mapped blocks
 }
 
 int SoakRun::windowObjects() const {
@@ -572,6 +573,7 @@ void SoakRun::finish() {
     figures_.rssAnonEndKiB = statusKiB("RssAnon");
     figures_.rssFileEndKiB = statusKiB("RssFile");
     figures_.heapEndKiB = heapInUseKiB();
+    figures_.heapFreeEndKiB = qint64(mallinfo2().fordblks / 1024);
     figures_.windowObjectsEnd = windowObjects();
 
     // Leaving the panel hands its record back to the list, which stores it.
@@ -653,12 +655,19 @@ SoakFigures SoakRun::run() {
                  .arg(bound));
     if (figures_.lastRecoveryMs < 0 || figures_.lastRecoveryMs > bound)
         fail(QStringLiteral("the last fault's recovery took %1 ms").arg(figures_.lastRecoveryMs));
-    // Anonymous memory is what the app allocates; file-backed pages come and go with what it
-    // has drawn (each new glyph touches more of the mapped CJK font) and are not a leak.
-    if (options_.maxRssGrowthKiB >= 0 &&
-        figures_.rssAnonEndKiB - figures_.rssAnonStartKiB > options_.maxRssGrowthKiB)
-        fail(QStringLiteral("anonymous resident memory grew by %1 KiB")
-                 .arg(figures_.rssAnonEndKiB - figures_.rssAnonStartKiB));
+    // What the app holds: the live heap, and the anonymous resident memory once the allocator
+    // has given back the free memory it keeps (file-backed pages come and go with what has been
+    // drawn and are not counted).
+    malloc_trim(0);
+    figures_.rssAnonTrimmedKiB = statusKiB("RssAnon");
+    if (options_.maxRssGrowthKiB >= 0) {
+        if (figures_.heapEndKiB - figures_.heapStartKiB > options_.maxRssGrowthKiB)
+            fail(QStringLiteral("the live heap grew by %1 KiB")
+                     .arg(figures_.heapEndKiB - figures_.heapStartKiB));
+        if (figures_.rssAnonTrimmedKiB - figures_.rssAnonStartKiB > options_.maxRssGrowthKiB)
+            fail(QStringLiteral("anonymous resident memory grew by %1 KiB, after a trim")
+                     .arg(figures_.rssAnonTrimmedKiB - figures_.rssAnonStartKiB));
+    }
     tearDown();
     return figures_;
 }

@@ -100,12 +100,16 @@ int main(int argc, char **argv) {
         static_cast<long long>(figures.rssFileStartKiB),
         static_cast<long long>(figures.rssFileEndKiB),
         static_cast<long long>(figures.rssFileEndKiB - figures.rssFileStartKiB));
-    std::printf("  heap in use after warm-up %lld KiB, at the end %lld KiB (%+lld KiB); objects "
-                "under the window %d -> %d\n",
-                static_cast<long long>(figures.heapStartKiB),
-                static_cast<long long>(figures.heapEndKiB),
-                static_cast<long long>(figures.heapEndKiB - figures.heapStartKiB),
-                figures.windowObjectsStart, figures.windowObjectsEnd);
+    std::printf("    anonymous after malloc_trim at the end %lld KiB (%+lld KiB from the start)\n",
+                static_cast<long long>(figures.rssAnonTrimmedKiB),
+                static_cast<long long>(figures.rssAnonTrimmedKiB - figures.rssAnonStartKiB));
+    std::printf(
+        "  heap in use after warm-up %lld KiB, at the end %lld KiB (%+lld KiB), free in the "
+        "allocator's arenas at the end %lld KiB; objects under the window %d -> %d\n",
+        static_cast<long long>(figures.heapStartKiB), static_cast<long long>(figures.heapEndKiB),
+        static_cast<long long>(figures.heapEndKiB - figures.heapStartKiB),
+        static_cast<long long>(figures.heapFreeEndKiB), figures.windowObjectsStart,
+        figures.windowObjectsEnd);
     std::printf("  app warnings: %d\n", figures.warnings);
     for (const QString &failure : figures.failures)
         std::printf("  FAILED: %s\n", qPrintable(failure));
