@@ -582,7 +582,6 @@ void SoakRun::finish() {
         if (!waitFor([this] { return panel() == nullptr; }, 5000))
             fail(QStringLiteral("the panel did not close"));
     }
-    waitFor([] { return false; }, 200); // the folder notice of the last write
     checkStoredFile("after leaving the panel");
     platform::UserDefaults reader(dir_.filePath(QStringLiteral("defaults.json")));
     const auto stored = registry::DeviceListStorage(reader).load().devices;
