@@ -170,7 +170,13 @@ void ControlSession::onSocketDidReadData(net::AsyncSocket *sock, const QByteArra
 }
 
 void ControlSession::handleReply(const QByteArray &reply) {
-    ReplyEffects effects = ReplyDecoder::apply(reply, *device_);
+    // Bytes whose checksum does not match were garbled on the way: they are not decoded into the
+    // record (nor stored) and count as a reply this session does not understand.
+    ReplyEffects effects;
+    if (ReplyAssembler::hasValidChecksum(reply))
+        effects = ReplyDecoder::apply(reply, *device_);
+    else
+        effects.text = ReplyDecoder::replyText(reply);
     platform::ConsoleLog::log(QStringLiteral("返回的数据:%1").arg(effects.text));
     if (!effects.recognised()) {
         // Not an answer this session understands: start over on the next frame.

@@ -1,5 +1,7 @@
 #include "control/ReplyAssembler.h"
 
+#include "modbus/ModbusCrc16.h"
+
 namespace splitac::control {
 
 qsizetype ReplyAssembler::replyLength(const QByteArray &head) {
@@ -18,6 +20,15 @@ qsizetype ReplyAssembler::replyLength(const QByteArray &head) {
             return 5; // station, function, exception code, two checksum bytes
         return -1;
     }
+}
+
+bool ReplyAssembler::hasValidChecksum(const QByteArray &reply) {
+    if (reply.size() < 3)
+        return false;
+    const auto bytes = tools::modbus::crc16FrameBytes(
+        tools::modbus::crc16(reply.constData(), size_t(reply.size() - 2)));
+    return quint8(reply.at(reply.size() - 2)) == bytes[0] &&
+           quint8(reply.at(reply.size() - 1)) == bytes[1];
 }
 
 QList<QByteArray> ReplyAssembler::append(const QByteArray &bytes) {

@@ -124,6 +124,11 @@ QColor ControlDeviceViewController::backgroundColorOf(const QAbstractButton *but
 }
 
 void ControlDeviceViewController::paint(QAbstractButton *button, const QColor &color) {
+    // Every state answer repaints the looks; a new style sheet is parsed and the button polished
+    // again, which costs about a tenth of a millisecond per button. One that already shows the
+    // colour is left as it is.
+    if (!button->styleSheet().isEmpty() && button->property(ColorProperty).value<QColor>() == color)
+        return;
     button->setProperty(ColorProperty, color);
     const int radius = button->property(RadiusProperty).toInt();
     const QString background = color.alpha() == 0 ? QStringLiteral("transparent")

@@ -362,6 +362,49 @@ private slots:
         QCOMPARE(panel->device()->temp(), 26); // never a field from a fragment
     }
 
+    // Bytes shaped like a reply of the unit but with a wrong checksum (line noise, a garbling
+    // gateway) never reach the record or the stored list; the connection starts over and the
+    // next poll brings the unit's real values.
+    void repliesWithAWrongChecksumChangeNothing_data() {
+        QTest::addColumn<QByteArray>("garbage");
+        QTest::newRow("measurement answer") << QByteArray("0104067FF07FF17FF20000");
+        QTest::newRow("state answer") << QByteArray("01030A000100090007006300000000");
+    }
+    void repliesWithAWrongChecksumChangeNothing() {
+        QFETCH(QByteArray, garbage);
+        Rig rig;
+        ControlDeviceViewController *panel = rig.open();
+        QTRY_VERIFY(onLook(panel));
+        QTRY_COMPARE(panel->settingTempLabel()->text(), QStringLiteral("26\u02DAC"));
+        GatewayFaults faults;
+        faults.garbageReply = true;
+        faults.garbageBytes = QByteArray::fromHex(garbage);
+        rig.gateway().setFaults(faults);
+        QSignalSpy replies(panel->session(), &control::ControlSession::replyDecoded);
+        const auto garbageHandled = [&replies, &garbage] {
+            for (const QList<QVariant> &reply : replies) {
+                if (reply.first().value<control::ReplyEffects>().text.toLatin1() ==
+                    garbage.toLower())
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY(garbageHandled());
+        for (const QList<QVariant> &reply : replies) {
+            const auto effects = reply.first().value<control::ReplyEffects>();
+            if (effects.text.toLatin1() == garbage.toLower())
+                QVERIFY(!effects.recognised());
+        }
+        QCOMPARE(panel->device()->outTemp(), 0);
+        QCOMPARE(panel->device()->temp(), 26);
+        QVERIFY(panel->device()->modelIndex() == 4u);
+        QCOMPARE(rig.stored().first()->outTemp(), 0);
+
+        rig.gateway().setFaults({});
+        QTRY_COMPARE(panel->settingTempLabel()->text(), QStringLiteral("26\u02DAC"));
+        QCOMPARE(panel->device()->speed(), 2);
+    }
+
     void lateRepliesAfterLeavingStoreNothing() {
         Rig rig;
         ControlDeviceViewController *panel = rig.open();

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+namespace splitac::soak {
+
+// What one soak run counted and measured, and what went wrong in it (empty when nothing did).
+struct SoakFigures {
+    qint64 seconds = 0;
+    int pollsSent = 0;     // state polls written to the gateway
+    int pollsAnswered = 0; // whole state answers decoded
+    int commands = 0;      // orders tapped on the panel's buttons
+    int echoes = 0;        // write echoes decoded
+    int measurementAnswers = 0;
+    QMap<QString, int> faults; // episodes by kind (gateway and service restarts included)
+    int recoveries = 0;
+    qint64 worstRecoveryMs = 0;
+    qint64 lastRecoveryMs = -1;
+    int storedWrites = 0; // distinct contents of the stored file, each checked
+    qint64 rssStartKiB = 0;
+    qint64 rssEndKiB = 0;
+    // The resident size split: anonymous memory (heap, stacks) and pages of mapped files.
+    qint64 rssAnonStartKiB = 0;
+    qint64 rssAnonEndKiB = 0;
+    qint64 rssFileStartKiB = 0;
+    qint64 rssFileEndKiB = 0;
+    // Bytes the allocator has handed out and not had back (live heap), at the same two points,
+    // and the objects under the app's window: growth here is a leak, not allocator slack.
+    qint64 heapStartKiB = 0;
+    qint64 heapEndKiB = 0;
+    // Free memory the allocator keeps in its arenas at the end, and the anonymous resident size
+    // once it has been asked to give back what it can (malloc_trim).
+    qint64 heapFreeEndKiB = 0;
+    qint64 rssAnonTrimmedKiB = 0;
+    int windowObjectsStart = 0;
+    int windowObjectsEnd = 0;
+    bool finalPollDecoded = false;
+    bool finalCommandEchoed = false;
+    int warnings = 0; // qWarning and worse from the app while it ran
+    QStringList failures;
+
+    bool passed() const { return failures.isEmpty(); }
+};
+
+} // namespace splitac::soak

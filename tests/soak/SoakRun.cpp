@@ -1,0 +1,674 @@
+#include "SoakRun.h"
+
+#include "app/AppDelegate.h"
+#include "control/ControlSession.h"
+#include "control/OrderCatalogue.h"
+#include "control/ui/ControlDeviceViewController.h"
+#include "control/ui/InfoViewController.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/PickerView.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
+#include "platform/ui/Window.h"
+#include "registry/DeviceListStorage.h"
+#include "registry/EquipmentViewController.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileSystemWatcher>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+
+#include <malloc.h>
+
+namespace splitac::soak {
+
+using control::ControlDeviceViewController;
+using control::OrderCatalogue;
+using control::ReplyEffects;
+using tools::gateway::GatewayFaults;
+using tools::gateway::UnitAddress;
+using tools::gateway::UnitRegisters;
+
+namespace {
+
+const QString OpenEUI = QStringLiteral("0006F000A9730100");
+
+std::shared_ptr<registry::Device> makeUnit(const QString &name, quint16 port, const QString &eui,
+                                           const QString &station) {
+    auto device = std::make_shared<registry::Device>();
+    device->setDeviceName(name);
+    device->setIp(QStringLiteral("127.0.0.1"));
+    device->setPort(port);
+    device->setEUI(eui);
+    device->setStation(station);
+    device->setTemp(25);
+    return device;
+}
+
+QAbstractButton *barButton(const QList<platform::ui::BarButtonItem *> &items) {
+    for (auto *item : items) {
+        if (auto *button = qobject_cast<QAbstractButton *>(item->customView()))
+            return button;
+    }
+    return nullptr;
+}
+
+bool sameIdentity(const registry::Device &a, const registry::Device &b) {
+    return a.deviceName() == b.deviceName() && a.ip() == b.ip() && a.port() == b.port() &&
+           a.EUI() == b.EUI() && a.station() == b.station();
+}
+
+} // namespace
+
+SoakRun::SoakRun(SoakOptions options, QObject *parent)
+    : QObject(parent)
+    , options_(options)
+    , random_(options.seed) {}
+
+SoakRun::~SoakRun() {
+    tearDown();
+}
+
+QString SoakRun::episodeName(Episode episode) {
+    switch (episode) {
+    case Episode::Delay:
+        return QStringLiteral("delay");
+    case Episode::Silence:
+        return QStringLiteral("silence");
+    case Episode::CloseAfter:
+        return QStringLiteral("close-after");
+    case Episode::Refuse:
+        return QStringLiteral("refuse");
+    case Episode::Garbage:
+        return QStringLiteral("garbage");
+    case Episode::Exception:
+        return QStringLiteral("exception");
+    case Episode::Split:
+        return QStringLiteral("split");
+    case Episode::Pair:
+        return QStringLiteral("pair");
+    case Episode::GatewayRestart:
+        return QStringLiteral("gateway restart");
+    case Episode::ServiceRestart:
+        return QStringLiteral("service restart");
+    }
+    return {};
+}
+
+qint64 SoakRun::statusKiB(const char *key) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray prefix = QByteArray(key) + ':';
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+qint64 SoakRun::residentKiB() {
+    return statusKiB("VmRSS");
+}
+
+qint64 SoakRun::heapInUseKiB() {
+    const struct mallinfo2 info = mallinfo2();
+    return qint64((info.uordblks + info.hblkhd) / 1024); // arenas and mapped blocks
+}
+
+int SoakRun::windowObjects() const {
+    return int(delegate_->window()->findChildren<QObject *>().size());
+}
+
+void SoakRun::fail(const QString &what) {
+    std::fprintf(stderr, "soak: FAIL at %.1f s: %s\n", clock_.elapsed() / 1000.0, qPrintable(what));
+    if (figures_.failures.size() < 50)
+        figures_.failures << what;
+}
+
+void SoakRun::pace(qint64 ms) {
+    QEventLoop loop;
+    QTimer::singleShot(std::chrono::milliseconds(std::max<qint64>(0, ms)), &loop,
+                       &QEventLoop::quit);
+    loop.exec();
+}
+
+bool SoakRun::waitFor(const std::function<bool()> &done, qint64 ms) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < ms)
+        pace(10);
+    return done();
+}
+
+void SoakRun::paceWithTaps(qint64 ms) {
+    QElapsedTimer paced;
+    paced.start();
+    while (paced.elapsed() < ms) {
+        pace(std::min<qint64>(ms - paced.elapsed(), 400 + random_.bounded(500)));
+        if (paced.elapsed() < ms && !awaitingRecovery_)
+            tapSomething();
+    }
+}
+
+bool SoakRun::setUp() {
+    if (!dir_.isValid()) {
+        fail(QStringLiteral("no temporary folder"));
+        return false;
+    }
+    // Three units behind the gateway: the one the panel opens, a second station on its EUI and
+    // a unit of another EUI. Only the first is ever opened; the others must stay as stored.
+    openUnit_ = *UnitAddress::fromText(OpenEUI, QStringLiteral("01"));
+    gateway_.addUnit(openUnit_);
+    gateway_.addUnit(*UnitAddress::fromText(OpenEUI, QStringLiteral("02")));
+    gateway_.addUnit(
+        *UnitAddress::fromText(QStringLiteral("0006F000A9730200"), QStringLiteral("01")));
+    const UnitRegisters initial = *gateway_.registers(openUnit_);
+    outTempHistory_ << initial.outletAirTemperature;
+    inTempHistory_ << initial.returnAirTemperature;
+    currentHistory_ << initial.current;
+
+    gatewayPort_ = gateway_.start();
+    servicePort_ = service_.start(QStringLiteral("127.0.0.1"), 0);
+    if (gatewayPort_ == 0 || servicePort_ == 0) {
+        fail(QStringLiteral("the gateway or the checksum service did not start"));
+        return false;
+    }
+    seed_ = {makeUnit(QStringLiteral("客厅"), gatewayPort_, OpenEUI, QStringLiteral("01")),
+             makeUnit(QStringLiteral("卧室"), gatewayPort_, OpenEUI, QStringLiteral("02")),
+             makeUnit(QStringLiteral("书房"), gatewayPort_, QStringLiteral("0006F000A9730200"),
+                      QStringLiteral("01"))};
+    const QString path = dir_.filePath(QStringLiteral("defaults.json"));
+    {
+        platform::UserDefaults seedDefaults(path);
+        if (const platform::Error error = registry::DeviceListStorage(seedDefaults).save(seed_)) {
+            fail(QStringLiteral("could not store the units: ") + error.localizedDescription());
+            return false;
+        }
+    }
+    QFile stored(path);
+    if (stored.open(QIODevice::ReadOnly))
+        lastStored_ = stored.readAll();
+
+    defaults_ = std::make_unique<platform::UserDefaults>(path);
+    delegate_ = std::make_unique<app::AppDelegate>(
+        *defaults_, *net::ChecksumEndpoint::fromString(
+                        QStringLiteral("http://127.0.0.1:%1").arg(servicePort_)));
+    delegate_->setProbesNetwork(false);
+    delegate_->setPanelTimingForTesting(options_.pollInterval, options_.replyTimeout);
+    delegate_->applicationDidFinishLaunching();
+    delegate_->window()->activateWindow();
+    if (!QTest::qWaitForWindowExposed(delegate_->window())) {
+        fail(QStringLiteral("the window was never shown"));
+        return false;
+    }
+
+    // A person's tap on the first row's name opens the panel.
+    auto *cell = delegate_->listScreen()->tableView()->cellAt(0);
+    if (!cell) {
+        fail(QStringLiteral("the list shows no row"));
+        return false;
+    }
+    QTest::mouseClick(cell, Qt::LeftButton, {}, QPoint(40, cell->height() / 2));
+    panel_ = qobject_cast<ControlDeviceViewController *>(
+        delegate_->listScreen()->navigationController()->topViewController());
+    if (!panel_ || !panel_->session()) {
+        fail(QStringLiteral("the tap opened no control panel"));
+        return false;
+    }
+    // Connected after the panel's own handler: the panel has shown and stored each reply when
+    // these run.
+    connect(panel_->session(), &control::ControlSession::replyDecoded, this,
+            &SoakRun::onReplyDecoded);
+    connect(panel_->session(), &control::ControlSession::frameSent, this, &SoakRun::onFrameSent);
+
+    // Every write of the stored file replaces it (temporary file, rename): watch the folder.
+    watcher_ = std::make_unique<QFileSystemWatcher>(QStringList{dir_.path()});
+    connect(watcher_.get(), &QFileSystemWatcher::directoryChanged, this,
+            [this] { checkStoredFile("folder changed"); });
+    return true;
+}
+
+void SoakRun::tearDown() {
+    watcher_.reset();
+    delegate_.reset();
+    defaults_.reset();
+    gateway_.stop();
+    service_.stop();
+}
+
+control::ControlDeviceViewController *SoakRun::panel() const {
+    return panel_.data();
+}
+
+void SoakRun::onFrameSent(const QString &frameText) {
+    // "FD1108" + EUI + station + order + checksum.
+    if (frameText.mid(6 + OpenEUI.size() + 2, 10) == OrderCatalogue::StatePoll)
+        ++figures_.pollsSent;
+}
+
+void SoakRun::onReplyDecoded(const ReplyEffects &effects) {
+    switch (effects.kind) {
+    case ReplyEffects::Kind::StateAnswer:
+        if (effects.text.size() != 30)
+            break; // not a whole answer of five registers
+        ++figures_.pollsAnswered;
+        ++stateAnswersSeen_;
+        if (awaitingRecovery_) {
+            awaitingRecovery_ = false;
+            const qint64 ms = sinceFaultEnded_.elapsed();
+            ++figures_.recoveries;
+            figures_.worstRecoveryMs = std::max(figures_.worstRecoveryMs, ms);
+            figures_.lastRecoveryMs = ms;
+            if (options_.verbose)
+                std::printf("  recovered after %lld ms\n", static_cast<long long>(ms));
+        }
+        // The panel shows what the answer says.
+        if (ControlDeviceViewController *shown = panel()) {
+            const QString expected =
+                shown->device()->state() == 0
+                    ? QStringLiteral("待机")
+                    : control::ReplyDecoder::temperatureText(shown->device()->temp());
+            if (shown->settingTempLabel()->text() != expected)
+                fail(QStringLiteral("after a state answer the panel shows \"%1\", not \"%2\"")
+                         .arg(shown->settingTempLabel()->text(), expected));
+        }
+        break;
+    case ReplyEffects::Kind::MeasurementAnswer:
+        ++figures_.measurementAnswers;
+        checkStoredFile("measurement answer");
+        break;
+    case ReplyEffects::Kind::WriteEcho:
+        ++figures_.echoes;
+        ++echoesSeen_;
+        break;
+    case ReplyEffects::Kind::Unrecognised:
+        break;
+    }
+}
+
+void SoakRun::checkStoredFile(const char *when) {
+    QFile file(dir_.filePath(QStringLiteral("defaults.json")));
+    if (!file.open(QIODevice::ReadOnly))
+        return; // between the temporary file's rename steps; the next notice checks it
+    const QByteArray contents = file.readAll();
+    if (contents == lastStored_)
+        return;
+    lastStored_ = contents;
+    ++figures_.storedWrites;
+
+    platform::UserDefaults reader(file.fileName());
+    const registry::DeviceListStorage::LoadResult loaded =
+        registry::DeviceListStorage(reader).load();
+    if (loaded.outcome != registry::DeviceListStorage::LoadOutcome::Loaded) {
+        fail(QStringLiteral("stored list unreadable (%1)").arg(QLatin1String(when)));
+        return;
+    }
+    if (loaded.devices.size() != seed_.size()) {
+        fail(QStringLiteral("stored list holds %1 units, not %2 (%3)")
+                 .arg(loaded.devices.size())
+                 .arg(seed_.size())
+                 .arg(QLatin1String(when)));
+        return;
+    }
+    for (qsizetype i = 0; i < seed_.size(); ++i) {
+        const registry::Device &stored = *loaded.devices[i];
+        if (!sameIdentity(stored, *seed_[i]))
+            fail(QStringLiteral("stored unit %1 is no longer %2")
+                     .arg(i)
+                     .arg(seed_[i]->deviceName()));
+        if (i > 0 && !(stored == *seed_[i]))
+            fail(QStringLiteral("unit %1, never opened, changed in the stored list").arg(i));
+    }
+    const registry::Device &open = *loaded.devices.first();
+    const auto report = [this, when](const char *field, qint64 value) {
+        fail(QStringLiteral("stored %1 %2 was never held by the unit (%3)")
+                 .arg(QLatin1String(field))
+                 .arg(value)
+                 .arg(QLatin1String(when)));
+    };
+    if (!outTempHistory_.contains(open.outTemp()))
+        report("outlet temperature", open.outTemp());
+    if (!inTempHistory_.contains(open.inTemp()))
+        report("return temperature", open.inTemp());
+    if (!currentHistory_.contains(open.current()))
+        report("current", open.current());
+    if (open.state() != 0 && open.state() != 1)
+        report("power", open.state());
+    if (!QList<quint64>{0, 1, 2, 4, 6}.contains(open.modelIndex()))
+        report("mode", qint64(open.modelIndex()));
+    if (open.speed() < 0 || open.speed() > 3)
+        report("fan speed", open.speed());
+    if (open.temp() != seed_.first()->temp() && (open.temp() < OrderCatalogue::MinimumTemperature ||
+                                                 open.temp() > OrderCatalogue::MaximumTemperature))
+        report("set temperature", open.temp());
+}
+
+void SoakRun::changeMeasurements() {
+    // Values no reply bytes would hit by chance: each step takes the next of a run of its own.
+    ++measurementStep_;
+    const auto outTemp = quint16(1000 + measurementStep_ % 3000);
+    const auto inTemp = quint16(5000 + measurementStep_ % 3000);
+    const auto current = quint16(9000 + measurementStep_ % 3000);
+    outTempHistory_ << outTemp;
+    inTempHistory_ << inTemp;
+    currentHistory_ << current;
+    gateway_.setRegister(openUnit_, UnitRegisters::OutletAirTemperature, outTemp);
+    gateway_.setRegister(openUnit_, UnitRegisters::ReturnAirTemperature, inTemp);
+    gateway_.setRegister(openUnit_, UnitRegisters::Current, current);
+}
+
+bool SoakRun::restartGateway() {
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        if (gateway_.start(QHostAddress(QHostAddress::LocalHost), gatewayPort_) == gatewayPort_)
+            return true;
+        pace(100);
+    }
+    fail(QStringLiteral("the gateway could not listen on port %1 again").arg(gatewayPort_));
+    return false;
+}
+
+bool SoakRun::restartService() {
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        if (service_.start(QStringLiteral("127.0.0.1"), servicePort_) == servicePort_)
+            return true;
+        pace(100);
+    }
+    fail(
+        QStringLiteral("the checksum service could not listen on port %1 again").arg(servicePort_));
+    return false;
+}
+
+void SoakRun::beginEpisode(Episode episode) {
+    figures_.faults[episodeName(episode)] += 1;
+    GatewayFaults faults;
+    switch (episode) {
+    case Episode::Delay:
+        faults.replyDelayMs = 100 + int(random_.bounded(500));
+        break;
+    case Episode::Silence:
+        faults.silent = true;
+        break;
+    case Episode::CloseAfter:
+        faults.closeAfterFrames = 1 + int(random_.bounded(4));
+        break;
+    case Episode::Refuse:
+        // Open connections stay up under a refusal: close them too, so reconnects are refused.
+        faults.refuseConnections = true;
+        faults.closeAfterFrames = 1;
+        break;
+    case Episode::Garbage: {
+        faults.garbageReply = true;
+        switch (random_.bounded(4)) {
+        case 0:
+            break; // the gateway's own noise
+        case 1: {
+            QByteArray noise(1 + int(random_.bounded(12)), Qt::Uninitialized);
+            for (char &byte : noise)
+                byte = char(random_.bounded(256));
+            faults.garbageBytes = noise;
+            break;
+        }
+        case 2: // shaped like a measurement answer of the unit, with a wrong checksum
+            faults.garbageBytes = QByteArray::fromHex("0104067FF07FF17FF20000");
+            break;
+        default: // shaped like a state answer of the unit, with a wrong checksum
+            faults.garbageBytes = QByteArray::fromHex("01030A000100090007006300000000");
+            break;
+        }
+        if (options_.verbose)
+            std::printf("  garbage %s\n", faults.garbageBytes.toHex().constData());
+        break;
+    }
+    case Episode::Exception:
+        faults.exceptionCode = quint8(1 + random_.bounded(4));
+        break;
+    case Episode::Split:
+        faults.splitReply = true;
+        faults.splitGapMs = 10 + int(random_.bounded(300));
+        break;
+    case Episode::Pair:
+        faults.pairReplies = true;
+        break;
+    case Episode::GatewayRestart:
+        gateway_.stop();
+        return;
+    case Episode::ServiceRestart:
+        service_.stop();
+        return;
+    }
+    gateway_.setFaults(faults);
+}
+
+void SoakRun::endEpisode(Episode episode) {
+    if (episode == Episode::GatewayRestart)
+        restartGateway();
+    else if (episode == Episode::ServiceRestart)
+        restartService();
+    else
+        gateway_.setFaults({});
+    awaitingRecovery_ = true;
+    sinceFaultEnded_.start();
+}
+
+bool SoakRun::tap(QAbstractButton *button) {
+    if (!button || !button->isVisible() || !button->isEnabled())
+        return false;
+    QTest::mouseClick(button, Qt::LeftButton);
+    return true;
+}
+
+void SoakRun::tapSomething() {
+    auto *navigation = delegate_->listScreen()->navigationController();
+    if (auto *info = qobject_cast<control::InfoViewController *>(navigation->topViewController())) {
+        tap(barButton(info->navigationItem()->leftBarButtonItems())); // back to the panel
+        return;
+    }
+    ControlDeviceViewController *shown = panel();
+    if (!shown || navigation->topViewController() != shown)
+        return;
+    if (shown->pickerView()->isVisible()) {
+        // The picker is open (its echo may not have come): pick a row and set, or dismiss.
+        if (random_.bounded(4) == 0) {
+            tap(shown->dismissTempBtn());
+            return;
+        }
+        shown->pickerView()->selectRow(int(random_.bounded(OrderCatalogue::TemperatureCount)), 0,
+                                       false);
+        figures_.commands += tap(shown->settingTempBtn());
+        return;
+    }
+    if (shown->device()->state() == 0) {
+        // Off: mostly switch it on again, as a person would.
+        figures_.commands += tap(random_.bounded(5) == 0 ? shown->Btn2() : shown->Btn6());
+        return;
+    }
+    const QList<QPushButton *> modes = shown->modelButtons();
+    switch (random_.bounded(10)) {
+    case 0:
+        figures_.commands += tap(shown->Btn2()); // off
+        break;
+    case 1:
+        figures_.commands += tap(shown->Btn6()); // on again
+        break;
+    case 2:
+    case 3:
+        figures_.commands += tap(modes.value(int(random_.bounded(modes.size()))));
+        break;
+    case 4:
+        figures_.commands += tap(shown->Btn4()); // fan-speed step
+        break;
+    case 5:
+        figures_.commands += tap(shown->Btn5()); // mode step
+        break;
+    case 6:
+    case 7:
+        tap(shown->Btn3()); // opens the picker; the next tap sets or dismisses
+        break;
+    default:
+        // The information screen: sends the measurement poll, whose answer is stored.
+        figures_.commands += tap(barButton(shown->navigationItem()->rightBarButtonItems()));
+        break;
+    }
+}
+
+void SoakRun::finish() {
+    // Everything back to normal: no fault, both servers up, the panel on top.
+    gateway_.setFaults({});
+    if (!gateway_.isRunning())
+        restartGateway();
+    if (!service_.isRunning())
+        restartService();
+    auto *navigation = delegate_->listScreen()->navigationController();
+    waitFor(
+        [&] {
+            if (navigation->topViewController() == panel())
+                return true;
+            if (auto *info =
+                    qobject_cast<control::InfoViewController *>(navigation->topViewController()))
+                tap(barButton(info->navigationItem()->leftBarButtonItems()));
+            return navigation->topViewController() == panel();
+        },
+        5000);
+    if (awaitingRecovery_ && !waitFor([this] { return !awaitingRecovery_; }, 5000))
+        fail(QStringLiteral("no state answer within 5 s of the last fault ending"));
+
+    // The app still answers: a state poll is decoded and the unit's values show...
+    const int answersBefore = stateAnswersSeen_;
+    figures_.finalPollDecoded = waitFor([&] { return stateAnswersSeen_ > answersBefore; }, 5000);
+    if (!figures_.finalPollDecoded)
+        fail(QStringLiteral("no final state answer"));
+    // ...and a command is carried out and echoed.
+    ControlDeviceViewController *shown = panel();
+    if (shown && shown->device()->state() == 0) {
+        const int echoes = echoesSeen_;
+        tap(shown->Btn6());
+        waitFor([&] { return echoesSeen_ > echoes && shown->device()->state() == 1; }, 5000);
+    }
+    if (shown && shown->device()->state() == 1) {
+        const bool heating = shown->device()->modelIndex() == quint64(OrderCatalogue::ModeHeating);
+        const int wanted = heating ? OrderCatalogue::ModeCooling : OrderCatalogue::ModeHeating;
+        const int echoes = echoesSeen_;
+        tap(heating ? shown->coldBtn2() : shown->hotBtn4());
+        figures_.finalCommandEchoed = waitFor(
+            [&] {
+                return echoesSeen_ > echoes && gateway_.registers(openUnit_)->mode == wanted &&
+                       shown->device()->modelIndex() == quint64(wanted);
+            },
+            5000);
+    }
+    if (!figures_.finalCommandEchoed)
+        fail(QStringLiteral("the final command was not carried out and echoed"));
+    figures_.rssEndKiB = residentKiB();
+    figures_.rssAnonEndKiB = statusKiB("RssAnon");
+    figures_.rssFileEndKiB = statusKiB("RssFile");
+    figures_.heapEndKiB = heapInUseKiB();
+    figures_.heapFreeEndKiB = qint64(mallinfo2().fordblks / 1024);
+    figures_.windowObjectsEnd = windowObjects();
+
+    // Leaving the panel hands its record back to the list, which stores it.
+    if (shown) {
+        tap(barButton(shown->navigationItem()->leftBarButtonItems()));
+        if (!waitFor([this] { return panel() == nullptr; }, 5000))
+            fail(QStringLiteral("the panel did not close"));
+    }
+    checkStoredFile("after leaving the panel");
+    platform::UserDefaults reader(dir_.filePath(QStringLiteral("defaults.json")));
+    const auto stored = registry::DeviceListStorage(reader).load().devices;
+    const UnitRegisters registers = *gateway_.registers(openUnit_);
+    if (stored.size() != seed_.size() || stored.first()->modelIndex() != registers.mode ||
+        stored.first()->state() != registers.power)
+        fail(QStringLiteral("the record stored on leaving is not the unit's last state"));
+}
+
+SoakFigures SoakRun::run() {
+    clock_.start();
+    if (!setUp()) {
+        tearDown();
+        return figures_;
+    }
+    const qint64 total = options_.duration.count();
+    // Warm-up: a tenth of the run (at most a minute) with commands and no faults; resident
+    // memory is measured from its end.
+    const qint64 warmUp = std::min<qint64>(60'000, total / 10);
+    paceWithTaps(warmUp);
+    figures_.rssStartKiB = residentKiB();
+    figures_.rssAnonStartKiB = statusKiB("RssAnon");
+    figures_.rssFileStartKiB = statusKiB("RssFile");
+    figures_.heapStartKiB = heapInUseKiB();
+    figures_.windowObjectsStart = windowObjects();
+    qint64 nextReport = 60'000;
+
+    static constexpr Episode Episodes[] = {
+        Episode::Delay,          Episode::Silence,       Episode::CloseAfter, Episode::Refuse,
+        Episode::Garbage,        Episode::Exception,     Episode::Split,      Episode::Pair,
+        Episode::GatewayRestart, Episode::ServiceRestart};
+    while (clock_.elapsed() < total && figures_.failures.size() < 20) {
+        changeMeasurements();
+        const Episode episode = Episodes[random_.bounded(int(std::size(Episodes)))];
+        if (options_.verbose)
+            std::printf("%7.1f s: %s\n", clock_.elapsed() / 1000.0,
+                        qPrintable(episodeName(episode)));
+        beginEpisode(episode);
+        paceWithTaps(1000 + random_.bounded(3000));
+        endEpisode(episode);
+        // Recovery is timed with no taps in the way; a panel that has not recovered after 5 s
+        // counts as a failure.
+        if (!waitFor([this] { return !awaitingRecovery_; }, 5000)) {
+            fail(QStringLiteral("no state answer within 5 s after the %1 episode ended")
+                     .arg(episodeName(episode)));
+            awaitingRecovery_ = false;
+        }
+        paceWithTaps(1000 + random_.bounded(3000));
+        if (clock_.elapsed() >= nextReport) {
+            std::printf("soak: %3lld s  polls %d  commands %d  faults %d  RSS %lld KiB (anonymous "
+                        "%lld, files %lld)  heap %lld KiB  window objects %d\n",
+                        static_cast<long long>(clock_.elapsed() / 1000), figures_.pollsAnswered,
+                        figures_.commands, figures_.recoveries,
+                        static_cast<long long>(residentKiB()),
+                        static_cast<long long>(statusKiB("RssAnon")),
+                        static_cast<long long>(statusKiB("RssFile")),
+                        static_cast<long long>(heapInUseKiB()), windowObjects());
+            std::fflush(stdout);
+            nextReport += 60'000;
+        }
+    }
+    finish();
+    figures_.seconds = clock_.elapsed() / 1000;
+
+    const qint64 bound = 2 * options_.pollInterval.count() + options_.pollInterval.count();
+    if (figures_.worstRecoveryMs > bound)
+        fail(QStringLiteral("worst recovery %1 ms is more than two polls (%2 ms with one poll's "
+                            "round trip allowed)")
+                 .arg(figures_.worstRecoveryMs)
+                 .arg(bound));
+    if (figures_.lastRecoveryMs < 0 || figures_.lastRecoveryMs > bound)
+        fail(QStringLiteral("the last fault's recovery took %1 ms").arg(figures_.lastRecoveryMs));
+    // What the app holds: the live heap, and the anonymous resident memory once the allocator
+    // has given back the free memory it keeps (file-backed pages come and go with what has been
+    // drawn and are not counted).
+    malloc_trim(0);
+    figures_.rssAnonTrimmedKiB = statusKiB("RssAnon");
+    if (options_.maxRssGrowthKiB >= 0) {
+        if (figures_.heapEndKiB - figures_.heapStartKiB > options_.maxRssGrowthKiB)
+            fail(QStringLiteral("the live heap grew by %1 KiB")
+                     .arg(figures_.heapEndKiB - figures_.heapStartKiB));
+        if (figures_.rssAnonTrimmedKiB - figures_.rssAnonStartKiB > options_.maxRssGrowthKiB)
+            fail(QStringLiteral("anonymous resident memory grew by %1 KiB, after a trim")
+                     .arg(figures_.rssAnonTrimmedKiB - figures_.rssAnonStartKiB));
+    }
+    tearDown();
+    return figures_;
+}
+
+} // namespace splitac::soak

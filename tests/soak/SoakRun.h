@@ -1,0 +1,142 @@
+#pragma once
+
+#include "SoakFigures.h"
+
+#include "checksum/ChecksumService.h"
+#include "control/ReplyDecoder.h"
+#include "gateway/SimulatedGateway.h"
+#include "registry/DeviceList.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+class QAbstractButton;
+class QFileSystemWatcher;
+
+namespace splitac::app {
+class AppDelegate;
+}
+namespace splitac::platform {
+class UserDefaults;
+}
+namespace splitac::control {
+class ControlDeviceViewController;
+}
+
+namespace splitac::soak {
+
+struct SoakOptions {
+    std::chrono::milliseconds duration{600'000};
+    quint32 seed = 1;
+    std::chrono::milliseconds pollInterval{250};
+    std::chrono::milliseconds replyTimeout{1000};
+    // Anonymous resident memory may grow this much from the end of the warm-up to the end; below
+    // 0 it is only reported (an AddressSanitizer build holds freed memory in quarantine).
+    qint64 maxRssGrowthKiB = 4096;
+    bool verbose = false;
+};
+
+// The app as main() builds it (list screen, one control panel opened by a tap on its row) against
+// an in-process simulated gateway and checksum service, while a seeded driver switches the
+// gateway's faults, restarts the gateway and the service, and taps the panel's buttons between.
+// Checks the stored list after every write and measures how fast the panel recovers after each
+// fault ends.
+class SoakRun final : public QObject {
+    Q_OBJECT
+public:
+    explicit SoakRun(SoakOptions options, QObject *parent = nullptr);
+    ~SoakRun() override;
+    Q_DISABLE_COPY_MOVE(SoakRun)
+
+    // Runs the whole soak in nested event loops and answers its figures.
+    SoakFigures run();
+
+private:
+    enum class Episode {
+        Delay,
+        Silence,
+        CloseAfter,
+        Refuse,
+        Garbage,
+        Exception,
+        Split,
+        Pair,
+        GatewayRestart,
+        ServiceRestart
+    };
+    static QString episodeName(Episode episode);
+
+    bool setUp();
+    void tearDown();
+    // Lets the app run for this long (event loop, no busy waiting).
+    void pace(qint64 ms);
+    // Lets the app run for this long and taps a command every 0.4 to 0.9 s.
+    void paceWithTaps(qint64 ms);
+    // Runs the event loop until done() or the deadline; answers done().
+    bool waitFor(const std::function<bool()> &done, qint64 ms);
+
+    void beginEpisode(Episode episode);
+    void endEpisode(Episode episode);
+    bool restartGateway();
+    bool restartService();
+    // New measurement values on the gateway, each one never used before in this run.
+    void changeMeasurements();
+
+    // One tap of a person on whatever the top screen offers.
+    void tapSomething();
+    bool tap(QAbstractButton *button);
+    control::ControlDeviceViewController *panel() const;
+
+    void onReplyDecoded(const control::ReplyEffects &effects);
+    void onFrameSent(const QString &frameText);
+    // Reads the stored file and checks it against the units and what the gateway ever held.
+    void checkStoredFile(const char *when);
+    void fail(const QString &what);
+    void finish();
+
+    // A "Key: N kB" line of /proc/self/status.
+    static qint64 statusKiB(const char *key);
+    static qint64 residentKiB();
+    static qint64 heapInUseKiB();
+    int windowObjects() const;
+
+    SoakOptions options_;
+    SoakFigures figures_;
+    QRandomGenerator random_;
+    QElapsedTimer clock_;
+
+    QTemporaryDir dir_;
+    std::unique_ptr<platform::UserDefaults> defaults_;
+    std::unique_ptr<app::AppDelegate> delegate_;
+    tools::gateway::SimulatedGateway gateway_;
+    tools::checksum::ChecksumService service_;
+    quint16 gatewayPort_ = 0;
+    quint16 servicePort_ = 0;
+    registry::DeviceList seed_;
+    tools::gateway::UnitAddress openUnit_;
+    QPointer<control::ControlDeviceViewController> panel_;
+    std::unique_ptr<QFileSystemWatcher> watcher_;
+    QByteArray lastStored_;
+
+    // Every value each measurement register of the open unit has held.
+    QSet<qint32> outTempHistory_;
+    QSet<qint32> inTempHistory_;
+    QSet<qint32> currentHistory_;
+    int measurementStep_ = 0;
+
+    // Recovery: set when a fault ends, cleared by the first whole state answer after it.
+    bool awaitingRecovery_ = false;
+    QElapsedTimer sinceFaultEnded_;
+    int stateAnswersSeen_ = 0;
+    int echoesSeen_ = 0;
+};
+
+} // namespace splitac::soak
