@@ -277,7 +277,10 @@ void ControlDeviceViewController::setupWhenOpen() {
     paint(Btn6(), InactiveColor);
     for (QPushButton *button : modelButtons() + buttons())
         button->setEnabled(true);
-    animation::rotate360Degree(rotateImage(), 2);
+    // Every state answer of a running unit comes here; a fan already turning keeps turning
+    // instead of jumping back to its starting angle.
+    if (!animation::isRotating(rotateImage()))
+        animation::rotate360Degree(rotateImage(), 2);
     settingTempLabel()->setText(ReplyDecoder::temperatureText(device()->temp()));
 }
 

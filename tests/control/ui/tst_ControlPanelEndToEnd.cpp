@@ -28,6 +28,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVariantAnimation>
 
 using namespace splitac;
 using namespace std::chrono_literals;
@@ -141,6 +142,14 @@ private slots:
         QCOMPARE(panel->device()->state(), 1);
         // The next state answer brings the unit's own values.
         QTRY_COMPARE(panel->settingTempLabel()->text(), QStringLiteral("22\u02DAC"));
+        // Later state answers of the running unit leave the turning fan as it is.
+        auto *rotation = panel->rotateImage()->findChild<QVariantAnimation *>();
+        QVERIFY(rotation);
+        QPointer<QVariantAnimation> sameRotation = rotation;
+        const int polls = rig.gateway().statistics().requests;
+        QTRY_VERIFY(rig.gateway().statistics().requests >= polls + 2);
+        QVERIFY(sameRotation);
+        QCOMPARE(panel->rotateImage()->findChild<QVariantAnimation *>(), rotation);
         QTRY_COMPARE(colorOf(panel->hotBtn4()), Active);
         QCOMPARE(panel->speedModelLabel()->text(), QStringLiteral("自动"));
         rig.shot(QStringLiteral("panel-on.png"));
