@@ -9,8 +9,12 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
+#include <QSemaphore>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
+
+#include <atomic>
 
 using namespace splitac::overlay;
 
@@ -354,6 +358,57 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), 5000);
         QVERIFY(ranOffGuiThread);
         QCOMPARE(completionThread, qApp->thread());
+    }
+
+    // Work waiting for a pool thread is skipped once cancelled; the overlay still hides.
+    void cancelledWorkIsSkippedAndOverlayHides() {
+        QThreadPool *pool = QThreadPool::globalInstance();
+        QSemaphore release;
+        QSemaphore busy;
+        const int threads = pool->maxThreadCount();
+        for (int i = 0; i < threads; ++i)
+            pool->start([&] {
+                busy.release();
+                release.acquire();
+            });
+        QVERIFY(busy.tryAcquire(threads, 10000)); // every pool thread is taken
+
+        LumoProgressHUD *hud = LumoProgressHUD::showHUDAddedTo(window_.get(), false);
+        QPointer<LumoProgressHUD> alive(hud);
+        std::atomic<bool> ran = false;
+        bool completed = false;
+        hud->showAnimated(
+            false, [&] { ran = true; }, [&] { completed = true; });
+        hud->cancelWork();
+        release.release(threads);
+        QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), 5000);
+        QVERIFY(completed);
+        QVERIFY(pool->waitForDone(10000));
+        QVERIFY(!ran);
+    }
+
+    // An overlay destroyed while its work runs is not called back; the work ends on its own.
+    void overlayDestroyedWhileWorkRunsIsNotCalledBack() {
+        LumoProgressHUD *hud = LumoProgressHUD::showHUDAddedTo(window_.get(), false);
+        QSemaphore started;
+        QSemaphore release;
+        std::atomic<bool> finished = false;
+        bool completed = false;
+        hud->showAnimated(
+            false,
+            [&] {
+                started.release();
+                release.acquire();
+                finished = true;
+            },
+            [&] { completed = true; });
+        QVERIFY(started.tryAcquire(1, 10000));
+        delete hud;
+        release.release();
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+        QVERIFY(finished);
+        QCoreApplication::processEvents(); // a finish already posted finds no overlay
+        QVERIFY(!completed);
     }
 };
 
