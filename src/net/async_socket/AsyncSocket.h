@@ -49,8 +49,7 @@ public:
     bool canSafelySetDelegate() const;
     qint64 userData() const { return userData_; }
     void setUserData(qint64 userData) { userData_ = userData; }
-    // Terminator reads may take more than they need and keep the rest for later reads (the
-    // default; it cannot be switched off).
+    // Has no effect here: terminator reads always read ahead and keep the rest for later reads.
     void enablePreBuffering();
     // Throws AsyncSocketException when called from a thread other than the socket's while it is
     // attached to a connection.

@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QTranslator>
 
+#include <optional>
+
 using namespace splitac::overlay;
 using splitac::platform::DeferredCalls;
 
@@ -133,6 +135,25 @@ private slots:
         QCOMPARE(hud->mode(), LumoProgressHUDMode::Indeterminate);
         QCOMPARE(DeferredCalls::pendingCount(hud), 0); // stays until hidden
         toast::hideHUD();
+        QTRY_VERIFY_WITH_TIMEOUT(hud.isNull(), 3000);
+    }
+
+    void hideAnimatedAnimatesOnlyWhenAsked_data() {
+        QTest::addColumn<bool>("animated");
+        QTest::newRow("animated") << true;
+        QTest::newRow("at once") << false;
+    }
+    void hideAnimatedAnimatesOnlyWhenAsked() {
+        QFETCH(bool, animated);
+        toast::showMessage(QStringLiteral("正在连接"));
+        QPointer<LumoProgressHUD> hud = LumoProgressHUD::HUDForView(window_.get());
+        QVERIFY(hud);
+        toast::hideAnimated(animated, 0);
+        // Due right after the hide: an animated hide is still fading, one at once is over.
+        std::optional<bool> visibleAfterHide;
+        DeferredCalls::perform(qApp, 0, [&] { visibleAfterHide = hud && hud->isVisible(); });
+        QTRY_VERIFY(visibleAfterHide.has_value());
+        QCOMPARE(*visibleAfterHide, animated);
         QTRY_VERIFY_WITH_TIMEOUT(hud.isNull(), 3000);
     }
 
