@@ -8,7 +8,7 @@
 using splitac::tools::checksum::ChecksumService;
 
 int main(int argc, char *argv[]) {
-    // Before any thread starts; the main thread takes the signals in the end.
+    // Before any thread starts, so every thread inherits the blocked signals.
     const splitac::tools::StopSignals stopSignals;
 
     QCoreApplication app(argc, argv);
