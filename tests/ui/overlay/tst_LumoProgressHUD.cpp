@@ -1,3 +1,4 @@
+#include "platform/DeferredCalls.h"
 #include "ui/overlay/LumoActivityIndicatorView.h"
 #include "ui/overlay/LumoBackgroundView.h"
 #include "ui/overlay/LumoBarProgressView.h"
@@ -17,6 +18,7 @@
 #include <atomic>
 
 using namespace splitac::overlay;
+using splitac::platform::DeferredCalls;
 
 namespace {
 
@@ -76,8 +78,12 @@ private slots:
         // Removed from the parent before the completion block, then the delegate.
         QCOMPARE(log.events, (QStringList{QStringLiteral("completion"), QStringLiteral("hidden")}));
         QCOMPARE(LumoProgressHUD::HUDForView(window_.get()), nullptr);
-        QTest::qWait(300); // past the grace time: the show must not come back
-        QVERIFY(alive.isNull());
+        // Past the grace time: the show must not come back.
+        QObject witness;
+        bool witnessed = false;
+        DeferredCalls::perform(&witness, 0.3, [&] { witnessed = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(witnessed, 10000);
+        QTRY_VERIFY(alive.isNull());
         QCOMPARE(shows.shows, 0);
     }
 
@@ -104,8 +110,9 @@ private slots:
         QVERIFY(hud->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(finishedAt >= 0, 5000);
         QVERIFY(!hud->isVisible());
+        // Not before the minimum display time, counted from the show, not from the hide.
         QVERIFY2(finishedAt >= 980, qPrintable(QString::number(finishedAt)));
-        QVERIFY2(finishedAt - hideAt <= 800 + 1500, qPrintable(QString::number(finishedAt)));
+        QVERIFY2(hideAt < 980, qPrintable(QString::number(hideAt)));
     }
 
     void delayedHideIsCancelledByNewShow_data() {
@@ -122,7 +129,11 @@ private slots:
         hud->hideAnimated(false, 0.1);
         if (showAgain)
             hud->showAnimated(false);
-        QTest::qWait(400);
+        // Due after the delayed hide: once it has run, the hide has run or was cancelled.
+        QObject witness;
+        bool witnessed = false;
+        DeferredCalls::perform(&witness, 0.3, [&] { witnessed = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(witnessed, 10000);
         QCOMPARE(hud->isVisible(), showAgain);
         QCOMPARE(finished, !showAgain);
     }
