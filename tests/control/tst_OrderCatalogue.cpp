@@ -71,7 +71,7 @@ private slots:
                 QCOMPARE(crc, QStringLiteral("85C9"));
             const std::optional<QByteArray> frame = Frame::data(eui, stationAndOrder, crc);
             QVERIFY(frame);
-            QVERIFY(frame->startsWith(QByteArray::fromHex("FD1108") + euiBytes));
+            QVERIFY(frame->startsWith(QByteArray(QByteArray::fromHex("FD1108") + euiBytes)));
             const QByteArray modbusPart = frame->mid(3 + euiBytes.size());
             QCOMPARE(modbusPart.size(), 1 + 5 + 2);
             QCOMPARE(modbus::crc16(modbusPart.constData(), modbusPart.size()), std::uint16_t(0));
