@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTest>
@@ -57,6 +58,8 @@ private slots:
         QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("confirmButton")),
                           Qt::LeftButton);
         QTRY_COMPARE(app.toastText(), QStringLiteral("The port is not valid"));
+        const QPointer<overlay::LumoProgressHUD> formMessage =
+            overlay::LumoProgressHUD::HUDForView(app.window());
         QVERIFY(app.shot(QStringLiteral("form-en.png")));
         QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("cancelButton")),
                           Qt::LeftButton);
@@ -71,9 +74,9 @@ private slots:
         QCOMPARE(panel->coldBtn2()->text(), QStringLiteral("Cool"));
         QTRY_COMPARE(panel->settingTempLabel()->text(), QStringLiteral("Unit offline"));
         QCOMPARE(app.toastText(), QStringLiteral("Could not connect to the gateway"));
-        // The form's message has gone by the time the picture is taken.
-        QTRY_COMPARE_WITH_TIMEOUT(overlay::LumoProgressHUD::allHUDsForView(app.window()).size(), 1,
-                                  10000);
+        // The form's message has gone by the time the picture is taken. (The panel's own message
+        // may have gone too on a loaded machine: it leaves on a timer of its own.)
+        QTRY_VERIFY_WITH_TIMEOUT(formMessage.isNull(), 10000);
         QVERIFY(app.shot(QStringLiteral("panel-en.png")));
     }
 };
