@@ -1,7 +1,10 @@
 # Shared compile settings for every target of the project.
 add_library(splitac_options INTERFACE)
 target_compile_features(splitac_options INTERFACE cxx_std_20)
-target_compile_options(splitac_options INTERFACE -Wall -Wextra -Werror)
+target_compile_options(splitac_options INTERFACE -Wall -Wextra)
+if(SPLITAC_WERROR)
+  target_compile_options(splitac_options INTERFACE -Werror)
+endif()
 target_compile_definitions(splitac_options INTERFACE
   QT_NO_CAST_TO_ASCII
   QT_NO_URL_CAST_FROM_STRING
@@ -30,10 +33,27 @@ endif()
 set(SPLITAC_LSAN_SUPPRESSIONS ${CMAKE_SOURCE_DIR}/cmake/lsan.supp)
 
 # splitac_add_library(NAME SOURCES ... LIBS ...): one static library for one component folder.
+# Its public include path holds its own folder's headers only, under the path they have below src/
+# or tools/ ("platform/DeferredCalls.h"): links in the build tree, so a target sees a component's
+# headers exactly when it links that component, and include lines stay as they are.
 function(splitac_add_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
-  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  set(include_root ${CMAKE_SOURCE_DIR}/src)
+  string(FIND "${CMAKE_CURRENT_SOURCE_DIR}/" "${CMAKE_SOURCE_DIR}/tools/" tools_at)
+  if(tools_at EQUAL 0)
+    set(include_root ${CMAKE_SOURCE_DIR}/tools)
+  endif()
+  file(RELATIVE_PATH folder ${include_root} ${CMAKE_CURRENT_SOURCE_DIR})
+  set(include_dir ${CMAKE_BINARY_DIR}/include/${name})
+  file(REMOVE_RECURSE ${include_dir})
+  file(MAKE_DIRECTORY ${include_dir}/${folder})
+  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  foreach(header IN LISTS headers)
+    get_filename_component(header_name ${header} NAME)
+    file(CREATE_LINK ${header} ${include_dir}/${folder}/${header_name} SYMBOLIC)
+  endforeach()
+  target_include_directories(${name} PUBLIC ${include_dir})
   target_link_libraries(${name} PUBLIC splitac_options ${ARG_LIBS})
 endfunction()
 

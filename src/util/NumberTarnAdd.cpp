@@ -1,5 +1,7 @@
 #include "util/NumberTarnAdd.h"
 
+#include "util/HexDigit.h"
+
 #include <QHash>
 #include <QLocale>
 
@@ -32,13 +34,7 @@ std::optional<quint32> scanHexInt(QStringView s) {
     bool any = false;
     for (; i < s.size(); ++i) {
         const char16_t c = s[i].unicode();
-        int digit = -1;
-        if (c >= u'0' && c <= u'9')
-            digit = c - u'0';
-        else if (c >= u'a' && c <= u'f')
-            digit = c - u'a' + 10;
-        else if (c >= u'A' && c <= u'F')
-            digit = c - u'A' + 10;
+        const int digit = util::hexDigitValue(char32_t(c));
         if (digit < 0)
             break;
         any = true;

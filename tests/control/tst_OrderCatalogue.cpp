@@ -1,10 +1,14 @@
+#include "control/Frame.h"
 #include "control/OrderCatalogue.h"
+#include "modbus/ModbusCrc16.h"
 
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
 
+using splitac::control::Frame;
 using splitac::control::OrderCatalogue;
+namespace modbus = splitac::tools::modbus;
 
 Q_DECLARE_METATYPE(std::optional<QString>)
 Q_DECLARE_METATYPE(std::optional<int>)
@@ -12,58 +16,74 @@ Q_DECLARE_METATYPE(std::optional<int>)
 class TestOrderCatalogue : public QObject {
     Q_OBJECT
 private slots:
-    void orderTexts_data() {
+    // Each order read as a Modbus request: function code, register, and count (reads) or value
+    // (writes), as the gateway's register map defines them.
+    void ordersMeanWhatTheySay_data() {
         QTest::addColumn<QString>("order");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("state poll") << OrderCatalogue::StatePoll << QStringLiteral("0300000005");
-        QTest::newRow("measurement poll")
-            << OrderCatalogue::MeasurementPoll << QStringLiteral("04000D0003");
-        QTest::newRow("power off") << OrderCatalogue::PowerOff << QStringLiteral("0600000000");
-        QTest::newRow("power on") << OrderCatalogue::PowerOn << QStringLiteral("0600000001");
-        QTest::newRow("mode automatic")
-            << OrderCatalogue::ModeAutomaticOrder << QStringLiteral("0600010000");
-        QTest::newRow("mode heating")
-            << OrderCatalogue::ModeHeatingOrder << QStringLiteral("0600010001");
-        QTest::newRow("mode drying")
-            << OrderCatalogue::ModeDryingOrder << QStringLiteral("0600010002");
-        QTest::newRow("mode cooling")
-            << OrderCatalogue::ModeCoolingOrder << QStringLiteral("0600010004");
-        QTest::newRow("mode fan only")
-            << OrderCatalogue::ModeFanOnlyOrder << QStringLiteral("0600010006");
-        QTest::newRow("speed automatic")
-            << OrderCatalogue::SpeedAutomaticOrder << QStringLiteral("0600020000");
-        QTest::newRow("speed medium")
-            << OrderCatalogue::SpeedMediumOrder << QStringLiteral("0600020001");
-        QTest::newRow("speed low") << OrderCatalogue::SpeedLowOrder << QStringLiteral("0600020002");
-        QTest::newRow("speed high")
-            << OrderCatalogue::SpeedHighOrder << QStringLiteral("0600020003");
+        QTest::addColumn<int>("function");
+        QTest::addColumn<int>("reg");
+        QTest::addColumn<int>("value");
+        QTest::newRow("state poll: 5 holding registers from 0")
+            << OrderCatalogue::StatePoll << 0x03 << 0x0000 << 5;
+        QTest::newRow("measurement poll: 3 input registers from 13")
+            << OrderCatalogue::MeasurementPoll << 0x04 << 0x000D << 3;
+        QTest::newRow("power off") << OrderCatalogue::PowerOff << 0x06 << 0x0000 << 0;
+        QTest::newRow("power on") << OrderCatalogue::PowerOn << 0x06 << 0x0000 << 1;
+        for (const int mode :
+             {OrderCatalogue::ModeAutomatic, OrderCatalogue::ModeHeating,
+              OrderCatalogue::ModeDrying, OrderCatalogue::ModeCooling, OrderCatalogue::ModeFanOnly})
+            QTest::addRow("mode %d", mode)
+                << OrderCatalogue::modeOrder(mode).value() << 0x06 << 0x0001 << mode;
+        for (const auto &[order, speed] :
+             {std::pair{OrderCatalogue::SpeedAutomaticOrder, OrderCatalogue::SpeedAutomatic},
+              std::pair{OrderCatalogue::SpeedMediumOrder, OrderCatalogue::SpeedMedium},
+              std::pair{OrderCatalogue::SpeedLowOrder, OrderCatalogue::SpeedLow},
+              std::pair{OrderCatalogue::SpeedHighOrder, OrderCatalogue::SpeedHigh}})
+            QTest::addRow("speed %d", speed) << order << 0x06 << 0x0002 << speed;
+        for (int row = 0; row < OrderCatalogue::TemperatureCount; ++row)
+            QTest::addRow("picker row %d", row)
+                << OrderCatalogue::temperatureOrder(row).value() << 0x06 << 0x0003 << 16 + row;
     }
-
-    void orderTexts() {
+    void ordersMeanWhatTheySay() {
         QFETCH(QString, order);
-        QFETCH(QString, expected);
-        QCOMPARE(order, expected);
+        QFETCH(int, function);
+        QFETCH(int, reg);
+        QFETCH(int, value);
+        const QByteArray bytes = QByteArray::fromHex(order.toLatin1());
+        QCOMPARE(bytes.size(), 5);
+        QCOMPARE(quint8(bytes[0]), quint8(function));
+        QCOMPARE((quint8(bytes[1]) << 8) | quint8(bytes[2]), reg);
+        QCOMPARE((quint8(bytes[3]) << 8) | quint8(bytes[4]), value);
     }
 
-    void fifteenTemperatureOrders() {
-        const QStringList expected{QStringLiteral("0600030010"), QStringLiteral("0600030011"),
-                                   QStringLiteral("0600030012"), QStringLiteral("0600030013"),
-                                   QStringLiteral("0600030014"), QStringLiteral("0600030015"),
-                                   QStringLiteral("0600030016"), QStringLiteral("0600030017"),
-                                   QStringLiteral("0600030018"), QStringLiteral("0600030019"),
-                                   QStringLiteral("060003001A"), QStringLiteral("060003001B"),
-                                   QStringLiteral("060003001C"), QStringLiteral("060003001D"),
-                                   QStringLiteral("060003001E")};
-        QCOMPARE(OrderCatalogue::temperatureOrders(), expected);
-        QCOMPARE(OrderCatalogue::TemperatureCount, 15);
-        for (int row = 0; row < OrderCatalogue::TemperatureCount; ++row) {
-            // Row r sets 16 + r degrees: value 0x10 + r.
-            const int degrees = OrderCatalogue::MinimumTemperature + row;
-            QCOMPARE(
-                OrderCatalogue::temperatureOrder(row),
-                std::optional(
-                    QStringLiteral("060003%1").arg(degrees, 4, 16, QLatin1Char('0')).toUpper()));
+    // The frame of every order, with the checksum a real Modbus CRC-16 gives: the Modbus part
+    // (station, order, CRC low byte first) checks to zero, and the state poll of station 01 is
+    // the documented vector 85C9.
+    void framesCarryARealCrc() {
+        const QString eui = QStringLiteral("0006F000A9730100");
+        const QByteArray euiBytes = QByteArray::fromHex(eui.toLatin1());
+        for (const QString &order : OrderCatalogue::allOrders()) {
+            const QString stationAndOrder = Frame::stationAndOrder(QStringLiteral("01"), order);
+            const QByteArray request = QByteArray::fromHex(stationAndOrder.toLatin1());
+            const QString crc = QString::fromStdString(
+                modbus::crc16FrameText(modbus::crc16(request.constData(), request.size())));
+            if (order == OrderCatalogue::StatePoll)
+                QCOMPARE(crc, QStringLiteral("85C9"));
+            const std::optional<QByteArray> frame = Frame::data(eui, stationAndOrder, crc);
+            QVERIFY(frame);
+            QVERIFY(frame->startsWith(QByteArray(QByteArray::fromHex("FD1108") + euiBytes)));
+            const QByteArray modbusPart = frame->mid(3 + euiBytes.size());
+            QCOMPARE(modbusPart.size(), 1 + 5 + 2);
+            QCOMPARE(modbus::crc16(modbusPart.constData(), modbusPart.size()), std::uint16_t(0));
         }
+    }
+
+    void temperatureOrdersRunFromMinimumToMaximumInPickerOrder() {
+        QCOMPARE(OrderCatalogue::TemperatureCount, 15);
+        QCOMPARE(OrderCatalogue::temperatureOrders().size(), OrderCatalogue::TemperatureCount);
+        for (int row = 0; row < OrderCatalogue::TemperatureCount; ++row)
+            QCOMPARE(OrderCatalogue::temperatureOrders().at(row),
+                     OrderCatalogue::temperatureOrder(row).value());
     }
 
     void temperatureOrderOfPickerRow_data() {

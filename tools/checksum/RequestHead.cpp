@@ -1,5 +1,7 @@
 #include "checksum/RequestHead.h"
 
+#include "util/HexDigit.h"
+
 #include <algorithm>
 #include <charconv>
 
@@ -42,16 +44,6 @@ std::string_view nextLine(std::string_view &text) {
     if (!line.empty() && line.back() == '\r')
         line.remove_suffix(1);
     return line;
-}
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 } // namespace
@@ -145,9 +137,10 @@ std::string decodePercent(std::string_view text, bool plusIsSpace) {
     decoded.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (c == '%' && i + 2 < text.size() && hexDigit(text[i + 1]) >= 0 &&
-            hexDigit(text[i + 2]) >= 0) {
-            decoded += static_cast<char>(hexDigit(text[i + 1]) * 16 + hexDigit(text[i + 2]));
+        if (c == '%' && i + 2 < text.size() && util::hexDigitValue(text[i + 1]) >= 0 &&
+            util::hexDigitValue(text[i + 2]) >= 0) {
+            decoded += static_cast<char>(util::hexDigitValue(text[i + 1]) * 16 +
+                                         util::hexDigitValue(text[i + 2]));
             i += 2;
         } else if (c == '+' && plusIsSpace) {
             decoded += ' ';

@@ -7,25 +7,10 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
-#include <thread>
-
 using namespace splitac::tools::gateway;
 
 namespace {
-
-const QString kDefaultListen = QStringLiteral("127.0.0.1:9094");
 const QString kDefaultUnit = QStringLiteral("0006F000A9730100:01");
-
-QTextStream &err() {
-    static QTextStream stream(stderr);
-    return stream;
-}
-
-int fail(const QString &message) {
-    err() << "splitac-gateway: " << message << Qt::endl;
-    return 2;
-}
-
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -34,23 +19,18 @@ int main(int argc, char *argv[]) {
     const splitac::tools::StopSignals stopSignals;
 
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("splitac-gateway"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(SPLITAC_VERSION));
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Simulated unit gateway: answers framed Modbus RTU requests (functions 03, 04, 06) for "
-        "the\n"
-        "units given with --unit. A frame is FD 11 08, the EUI bytes, then the request with its\n"
-        "CRC-16. Bad CRCs and unknown units get no answer. Stops cleanly on SIGINT or SIGTERM."));
-    parser.addHelpOption();
-    parser.addVersionOption();
+    splitac::tools::ToolProgram program(
+        QStringLiteral("splitac-gateway"), QStringLiteral(SPLITAC_VERSION),
+        QStringLiteral(
+            "Simulated unit gateway: answers framed Modbus RTU requests (functions 03, 04, 06) "
+            "for the\n"
+            "units given with --unit. A frame is FD 11 08, the EUI bytes, then the request with "
+            "its\n"
+            "CRC-16. Bad CRCs and unknown units get no answer. Stops cleanly on SIGINT or "
+            "SIGTERM."),
+        QStringLiteral("127.0.0.1:9094"));
+    QCommandLineParser &parser = program.parser();
     parser.addOptions({
-        {QStringLiteral("listen"),
-         QStringLiteral("Address and port to listen on (default %1; loopback only unless told "
-                        "otherwise; port 0 picks a free one).")
-             .arg(kDefaultListen),
-         QStringLiteral("host:port"), kDefaultListen},
         {QStringLiteral("unit"),
          QStringLiteral("A unit: EUI as hexadecimal (an even number of digits, at least two) and "
                         "station byte. "
@@ -74,13 +54,12 @@ int main(int argc, char *argv[]) {
         {QStringLiteral("pair"), QStringLiteral("Write replies two at a time in one TCP write.")},
         {QStringLiteral("verbose"), QStringLiteral("Log every frame and reply.")},
     });
-    parser.process(app);
-
-    const auto listen =
-        splitac::tools::ListenAddress::parse(parser.value(QStringLiteral("listen")));
+    const auto listen = program.process();
+    if (!listen)
+        return 2;
     QHostAddress address;
-    if (!listen || !address.setAddress(listen->host))
-        return fail(QStringLiteral("--listen wants host:port, e.g. %1").arg(kDefaultListen));
+    if (!address.setAddress(listen->host))
+        return program.fail(QStringLiteral("--listen wants host:port, e.g. 127.0.0.1:9094"));
 
     SimulatedGateway gateway;
     QStringList unitTexts = parser.values(QStringLiteral("unit"));
@@ -91,12 +70,13 @@ int main(int argc, char *argv[]) {
         const std::optional<UnitAddress> unit =
             parts.size() == 2 ? UnitAddress::fromText(parts[0], parts[1]) : std::nullopt;
         if (!unit)
-            return fail(QStringLiteral("bad --unit %1: want EUI:STATION with an even, non-zero "
-                                       "number of hexadecimal EUI digits and a one-byte station "
-                                       "(an odd number of digits cannot be sent in a frame)")
-                            .arg(text));
+            return program.fail(
+                QStringLiteral("bad --unit %1: want EUI:STATION with an even, non-zero "
+                               "number of hexadecimal EUI digits and a one-byte station "
+                               "(an odd number of digits cannot be sent in a frame)")
+                    .arg(text));
         if (!gateway.addUnit(*unit))
-            return fail(QStringLiteral("unit %1 given twice").arg(text));
+            return program.fail(QStringLiteral("unit %1 given twice").arg(text));
     }
 
     GatewayFaults faults;
@@ -106,7 +86,7 @@ int main(int argc, char *argv[]) {
         const int value = parser.value(name).toInt(&valid);
         if (!valid || value < 0) {
             ok = false;
-            fail(QStringLiteral("--%1 wants a number of 0 or more").arg(name));
+            program.fail(QStringLiteral("--%1 wants a number of 0 or more").arg(name));
         }
         return value;
     };
@@ -121,7 +101,7 @@ int main(int argc, char *argv[]) {
     if (parser.isSet(QStringLiteral("exception"))) {
         const int code = number(QStringLiteral("exception"));
         if (ok && (code < 1 || code > 255))
-            return fail(QStringLiteral("--exception wants a code from 1 to 255"));
+            return program.fail(QStringLiteral("--exception wants a code from 1 to 255"));
         faults.exceptionCode = static_cast<quint8>(code);
     }
     if (!ok)
@@ -132,22 +112,17 @@ int main(int argc, char *argv[]) {
     splitac::platform::Error error;
     const quint16 bound = gateway.start(address, listen->port, &error);
     if (bound == 0)
-        return fail(error.localizedDescription());
+        return program.fail(error.localizedDescription());
 
+    program.sayListening(address.toString(), bound);
     QTextStream out(stdout);
-    out << "splitac-gateway listening on " << address.toString() << ':' << bound << Qt::endl;
     for (const UnitAddress &unit : gateway.units())
         out << "  unit EUI " << unit.euiText() << " station "
             << QStringLiteral("%1").arg(unit.station, 2, 16, QLatin1Char('0')).toUpper()
             << Qt::endl;
 
-    std::thread signalWaiter([&stopSignals, &app] {
-        stopSignals.wait();
-        QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
-    });
-    const int status = QCoreApplication::exec();
-    signalWaiter.join();
+    const int status = program.runUntilStopped(stopSignals);
     gateway.stop();
-    out << "splitac-gateway stopped" << Qt::endl;
+    program.sayStopped();
     return status;
 }

@@ -1,5 +1,7 @@
 #include "modbus/ModbusCrc16.h"
 
+#include "util/HexDigit.h"
+
 namespace splitac::tools::modbus {
 
 namespace {
@@ -17,16 +19,6 @@ constexpr std::array<std::uint16_t, 256> makeTable() {
 }
 
 constexpr std::array<std::uint16_t, 256> kTable = makeTable();
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 } // namespace
 
@@ -58,8 +50,8 @@ std::optional<std::vector<std::uint8_t>> bytesFromHex(std::string_view text) {
     std::vector<std::uint8_t> bytes;
     bytes.reserve(text.size() / 2);
     for (std::size_t i = 0; i < text.size(); i += 2) {
-        const int high = hexValue(text[i]);
-        const int low = hexValue(text[i + 1]);
+        const int high = util::hexDigitValue(text[i]);
+        const int low = util::hexDigitValue(text[i + 1]);
         if (high < 0 || low < 0)
             return std::nullopt;
         bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));

@@ -1,6 +1,10 @@
 #include "program/ToolProgram.h"
 
+#include <QCoreApplication>
+#include <QTextStream>
+
 #include <pthread.h>
+#include <thread>
 
 namespace splitac::tools {
 
@@ -33,6 +37,54 @@ std::optional<ListenAddress> ListenAddress::parse(const QString &text) {
     if (host.compare(u"localhost", Qt::CaseInsensitive) == 0)
         host = QStringLiteral("127.0.0.1");
     return ListenAddress{host, quint16(port)};
+}
+
+ToolProgram::ToolProgram(const QString &name, const QString &version, const QString &description,
+                         const QString &defaultListen)
+    : name_(name)
+    , defaultListen_(defaultListen) {
+    QCoreApplication::setApplicationName(name);
+    QCoreApplication::setApplicationVersion(version);
+    parser_.setApplicationDescription(description);
+    parser_.addHelpOption();
+    parser_.addVersionOption();
+    parser_.addOption({QStringLiteral("listen"),
+                       QStringLiteral("Address and port to listen on (default %1; loopback only "
+                                      "unless told otherwise; port 0 picks a free one).")
+                           .arg(defaultListen),
+                       QStringLiteral("host:port"), defaultListen});
+}
+
+std::optional<ListenAddress> ToolProgram::process() {
+    parser_.process(*QCoreApplication::instance());
+    auto listen = ListenAddress::parse(parser_.value(QStringLiteral("listen")));
+    if (!listen)
+        fail(QStringLiteral("--listen wants host:port, e.g. %1").arg(defaultListen_));
+    return listen;
+}
+
+int ToolProgram::fail(const QString &message) const {
+    QTextStream(stderr) << name_ << ": " << message << Qt::endl;
+    return 2;
+}
+
+void ToolProgram::sayListening(const QString &host, quint16 port) const {
+    QTextStream(stdout) << name_ << " listening on " << host << ':' << port << Qt::endl;
+}
+
+int ToolProgram::runUntilStopped(const StopSignals &stopSignals) const {
+    QCoreApplication *app = QCoreApplication::instance();
+    std::thread signalWaiter([&stopSignals, app] {
+        stopSignals.wait();
+        QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
+    });
+    const int status = QCoreApplication::exec();
+    signalWaiter.join();
+    return status;
+}
+
+void ToolProgram::sayStopped() const {
+    QTextStream(stdout) << name_ << " stopped" << Qt::endl;
 }
 
 } // namespace splitac::tools

@@ -113,8 +113,14 @@ void AsyncSocket::setDelegate(AsyncSocketDelegate *delegate) {
     if (delegate_)
         std::erase(delegate_->sockets_, this);
     delegate_ = delegate;
+    delegateObject_ = dynamic_cast<QObject *>(delegate);
+    delegateIsObject_ = !delegateObject_.isNull();
     if (delegate_)
         delegate_->sockets_.push_back(this);
+}
+
+AsyncSocketDelegate *AsyncSocket::delegate() const {
+    return delegateIsObject_ && delegateObject_.isNull() ? nullptr : delegate_;
 }
 
 void AsyncSocket::forgetDelegate(AsyncSocketDelegate *delegate) {
@@ -144,7 +150,7 @@ bool AsyncSocket::connectToHost(const QString &host, quint16 port, platform::Err
 
 bool AsyncSocket::connectToHost(const QString &host, quint16 port, double timeout,
                                 platform::Error *errPtr) {
-    if (!delegate_)
+    if (!delegate())
         throw AsyncSocketException(
             QStringLiteral("Attempting to connect without a delegate. Set a delegate first."));
     if (!isDisconnected())
@@ -164,7 +170,7 @@ bool AsyncSocket::connectToHost(const QString &host, quint16 port, double timeou
     connect(stream_, &QTcpSocket::disconnected, this, &AsyncSocket::handleStreamEnd);
 
     QPointer<AsyncSocket> self(this);
-    if (delegate_ && !delegate_->onSocketWillConnect(this)) {
+    if (delegate() && !delegate()->onSocketWillConnect(this)) {
         if (!self)
             return false;
         close();
@@ -228,8 +234,8 @@ void AsyncSocket::handleStreamOpened() {
     }
 
     connectTimer_->stop();
-    if (delegate_)
-        delegate_->onSocketDidConnectToHost(this, connectedHost(), connectedPort());
+    if (delegate())
+        delegate()->onSocketDidConnectToHost(this, connectedHost(), connectedPort());
     if (!self)
         return;
     // Reads and writes queued from inside the callback start at once.
@@ -300,9 +306,9 @@ void AsyncSocket::closeWithError(const Error &err) {
     if (flags_ & kConnectionStarted) {
         recoverUnreadData();
         emptyQueues();
-        if (delegate_) {
+        if (delegate()) {
             QPointer<AsyncSocket> self(this);
-            delegate_->onSocketWillDisconnectWithError(this, err);
+            delegate()->onSocketWillDisconnectWithError(this, err);
             if (!self)
                 return;
         }
@@ -330,8 +336,8 @@ void AsyncSocket::close() {
 
     const bool started = flags_ & kConnectionStarted;
     flags_ &= kPreBufferingEnabled;
-    if (started && delegate_)
-        delegate_->onSocketDidDisconnect(this); // the very last act: it may destroy this socket
+    if (started && delegate())
+        delegate()->onSocketDidDisconnect(this); // the very last act: it may destroy this socket
 }
 
 void AsyncSocket::disposeStream() {
@@ -683,8 +689,8 @@ void AsyncSocket::doBytesAvailable() {
             return;
         if (!streamFailed)
             scheduleDequeueRead();
-    } else if (totalRead > 0 && delegate_) {
-        delegate_->onSocketDidReadPartialDataOfLength(this, totalRead, packet->tag);
+    } else if (totalRead > 0 && delegate()) {
+        delegate()->onSocketDidReadPartialDataOfLength(this, totalRead, packet->tag);
         if (!self)
             return;
     }
@@ -699,9 +705,9 @@ void AsyncSocket::doBytesAvailable() {
 
 void AsyncSocket::completeCurrentRead(const std::shared_ptr<AsyncReadPacket> &packet) {
     const QByteArray data = packet->takeResult();
-    if (delegate_) {
+    if (delegate()) {
         QPointer<AsyncSocket> self(this);
-        delegate_->onSocketDidReadData(this, data, packet->tag);
+        delegate()->onSocketDidReadData(this, data, packet->tag);
         if (!self)
             return;
     }
@@ -719,10 +725,10 @@ void AsyncSocket::doReadTimeout() {
         return;
     const std::shared_ptr<AsyncReadPacket> packet = currentRead_;
     double extension = 0.0;
-    if (delegate_) {
+    if (delegate()) {
         QPointer<AsyncSocket> self(this);
-        extension = delegate_->onSocketShouldTimeoutReadWithTag(this, packet->tag, packet->timeout,
-                                                                packet->bytesDone);
+        extension = delegate()->onSocketShouldTimeoutReadWithTag(this, packet->tag, packet->timeout,
+                                                                 packet->bytesDone);
         if (!self || currentRead_ != packet)
             return;
     }
@@ -831,14 +837,14 @@ void AsyncSocket::doSendBytes() {
         unconfirmedWriteBytes_ = quint64(written);
     }
 
-    if (totalWritten > 0 && delegate_)
-        delegate_->onSocketDidWritePartialDataOfLength(this, totalWritten, packet->tag);
+    if (totalWritten > 0 && delegate())
+        delegate()->onSocketDidWritePartialDataOfLength(this, totalWritten, packet->tag);
 }
 
 void AsyncSocket::completeCurrentWrite(const std::shared_ptr<AsyncWritePacket> &packet) {
-    if (delegate_) {
+    if (delegate()) {
         QPointer<AsyncSocket> self(this);
-        delegate_->onSocketDidWriteDataWithTag(this, packet->tag);
+        delegate()->onSocketDidWriteDataWithTag(this, packet->tag);
         if (!self)
             return;
     }
@@ -857,10 +863,10 @@ void AsyncSocket::doWriteTimeout() {
         return;
     const std::shared_ptr<AsyncWritePacket> packet = currentWrite_;
     double extension = 0.0;
-    if (delegate_) {
+    if (delegate()) {
         QPointer<AsyncSocket> self(this);
-        extension = delegate_->onSocketShouldTimeoutWriteWithTag(this, packet->tag, packet->timeout,
-                                                                 packet->bytesDone);
+        extension = delegate()->onSocketShouldTimeoutWriteWithTag(
+            this, packet->tag, packet->timeout, packet->bytesDone);
         if (!self || currentWrite_ != packet)
             return;
     }

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QHostAddress>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <deque>
@@ -40,14 +41,15 @@ public:
     ~AsyncSocket() override;
     Q_DISABLE_COPY_MOVE(AsyncSocket)
 
-    AsyncSocketDelegate *delegate() const { return delegate_; }
+    // The delegate, or null once it has gone: a delegate that is also a QObject counts as gone
+    // from the moment its QObject destruction starts, whatever the order of its base classes.
+    AsyncSocketDelegate *delegate() const;
     void setDelegate(AsyncSocketDelegate *delegate);
     // True when no read or write is queued or current (setDelegate does not ask).
     bool canSafelySetDelegate() const;
     qint64 userData() const { return userData_; }
     void setUserData(qint64 userData) { userData_ = userData; }
-    // Terminator reads may take more than they need and keep the rest for later reads (the
-    // default; it cannot be switched off).
+    // Has no effect here: terminator reads always read ahead and keep the rest for later reads.
     void enablePreBuffering();
     // Throws AsyncSocketException when called from a thread other than the socket's while it is
     // attached to a connection.
@@ -150,6 +152,8 @@ private:
     void doWriteTimeout();
 
     AsyncSocketDelegate *delegate_ = nullptr;
+    QPointer<QObject> delegateObject_; // the delegate as a QObject, when it is one
+    bool delegateIsObject_ = false;
     qint64 userData_ = 0;
     quint16 flags_ = 0;
 

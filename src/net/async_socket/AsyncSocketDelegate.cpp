@@ -5,6 +5,10 @@
 namespace splitac::net {
 
 AsyncSocketDelegate::~AsyncSocketDelegate() {
+    detachFromSockets();
+}
+
+void AsyncSocketDelegate::detachFromSockets() {
     // Copy first: forgetting the delegate edits sockets_.
     const std::vector<AsyncSocket *> sockets = sockets_;
     for (AsyncSocket *sock : sockets)

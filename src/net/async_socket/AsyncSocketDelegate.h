@@ -16,11 +16,11 @@ class AsyncSocket;
 // time-out questions answer "do not extend", onSocketWillConnect answers "go on").
 //
 // Ownership: the owner of a socket (normally the delegate itself) owns it; the socket only points
-// at its delegate. The pointer never dangles: destroying a delegate detaches it from every socket
-// that uses it, and those sockets make no further callbacks. A delegate that keeps its socket as a
-// QObject child must list AsyncSocketDelegate after its QObject base, so it detaches before Qt
-// deletes the children; one that keeps it as a member and must not be called back while it is
-// being destroyed disconnects or destroys the socket first thing in its destructor.
+// at its delegate, and never calls one that has gone, whatever the order of the delegate's base
+// classes: destroying the AsyncSocketDelegate part detaches it from every socket, and a delegate
+// that is also a QObject is forgotten as soon as its QObject destruction starts (QPointer). A
+// delegate whose sockets must stop calling it earlier (a widget deletes its child sockets before
+// its QObject part goes) calls detachFromSockets() first thing in its destructor.
 class AsyncSocketDelegate {
 public:
     AsyncSocketDelegate() = default;
@@ -46,6 +46,10 @@ public:
                                                     quint64 bytesDone);
     virtual double onSocketShouldTimeoutWriteWithTag(AsyncSocket *sock, qint64 tag, double elapsed,
                                                      quint64 bytesDone);
+
+protected:
+    // Stops every socket that uses this delegate from calling it again.
+    void detachFromSockets();
 
 private:
     friend class AsyncSocket;

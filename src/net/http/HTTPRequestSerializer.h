@@ -38,7 +38,8 @@ public:
     void setStringEncoding(QStringConverter::Encoding encoding) { stringEncoding_ = encoding; }
 
     // Request properties copied onto every request once assigned here; unassigned ones keep the
-    // request's own default.
+    // request's own default. The cache policy becomes QNetworkRequest::CacheLoadControlAttribute;
+    // cellular access and the network service type are carried along but have no effect here.
     void setAllowsCellularAccess(bool allows) { allowsCellularAccess_ = allows; }
     void setCachePolicy(URLRequest::CachePolicy policy) { cachePolicy_ = policy; }
     void setHTTPShouldHandleCookies(bool handle) { httpShouldHandleCookies_ = handle; }

@@ -73,6 +73,8 @@ void TaskRunner::start() {
     networkRequest.setAttribute(QNetworkRequest::HttpPipeliningAllowedAttribute,
                                 request.httpShouldUsePipelining());
     networkRequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    networkRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                                URLRequest::cacheLoadControl(request.cachePolicy()));
 
     const QByteArray method = request.httpMethod().toLatin1();
     const QByteArray &body = request.httpBody();

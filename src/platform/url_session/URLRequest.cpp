@@ -27,4 +27,18 @@ void URLRequest::setValue(const QString &value, const QString &field) {
         headers_.append({field, value});
 }
 
+QNetworkRequest::CacheLoadControl URLRequest::cacheLoadControl(CachePolicy policy) {
+    switch (policy) {
+    case CachePolicy::UseProtocolCachePolicy:
+        return QNetworkRequest::PreferNetwork;
+    case CachePolicy::ReloadIgnoringLocalCacheData:
+        return QNetworkRequest::AlwaysNetwork;
+    case CachePolicy::ReturnCacheDataElseLoad:
+        return QNetworkRequest::PreferCache;
+    case CachePolicy::ReturnCacheDataDontLoad:
+        return QNetworkRequest::AlwaysCache;
+    }
+    return QNetworkRequest::PreferNetwork;
+}
+
 } // namespace splitac::url_session

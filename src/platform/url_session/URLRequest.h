@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QMetaType>
+#include <QNetworkRequest>
 #include <QPair>
 #include <QString>
 #include <QUrl>
@@ -48,16 +49,21 @@ public:
     void setTimeoutInterval(double seconds) { timeoutInterval_ = seconds; }
     CachePolicy cachePolicy() const { return cachePolicy_; }
     void setCachePolicy(CachePolicy policy) { cachePolicy_ = policy; }
+    // Has no effect here: Qt has no per-request control of the kind of network used.
     bool allowsCellularAccess() const { return allowsCellularAccess_; }
     void setAllowsCellularAccess(bool allows) { allowsCellularAccess_ = allows; }
     bool httpShouldHandleCookies() const { return httpShouldHandleCookies_; }
     void setHTTPShouldHandleCookies(bool handle) { httpShouldHandleCookies_ = handle; }
     bool httpShouldUsePipelining() const { return httpShouldUsePipelining_; }
     void setHTTPShouldUsePipelining(bool use) { httpShouldUsePipelining_ = use; }
+    // Has no effect here: Qt has no per-request traffic class.
     NetworkServiceType networkServiceType() const { return networkServiceType_; }
     void setNetworkServiceType(NetworkServiceType type) { networkServiceType_ = type; }
 
     bool operator==(const URLRequest &other) const = default;
+
+    // How the cache policy is carried out: the value of QNetworkRequest::CacheLoadControlAttribute.
+    static QNetworkRequest::CacheLoadControl cacheLoadControl(CachePolicy policy);
 
 private:
     QUrl url_;

@@ -13,9 +13,8 @@
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
-#include <QRunnable>
-#include <QThreadPool>
 #include <QVariantAnimation>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtMath>
 
 #include <algorithm>
@@ -478,21 +477,20 @@ void LumoProgressHUD::showAnimated(bool animated, std::function<void()> work,
     if (completion)
         completionBlock_ = std::move(completion);
     showAnimated(animated);
-    QPointer<LumoProgressHUD> self(this);
-    QThreadPool::globalInstance()->start([self, work = std::move(work)] {
+    // The watcher is a member: its signals come on the GUI thread and stop with the overlay.
+    workWatcher_.disconnect(this);
+    connect(&workWatcher_, &QFutureWatcher<void>::finished, this, [this] {
+        taskInProgress_ = false;
+        hideAnimated(useAnimation_);
+    });
+    workWatcher_.setFuture(QtConcurrent::run([work = std::move(work)] {
         if (work)
             work();
-        // Back on the GUI thread: the overlay may be gone by then.
-        QMetaObject::invokeMethod(
-            qApp,
-            [self] {
-                if (!self)
-                    return;
-                self->taskInProgress_ = false;
-                self->hideAnimated(self->useAnimation_);
-            },
-            Qt::QueuedConnection);
-    });
+    }));
+}
+
+void LumoProgressHUD::cancelWork() {
+    workWatcher_.cancel();
 }
 
 void LumoProgressHUD::showUsingAnimation(bool animated) {

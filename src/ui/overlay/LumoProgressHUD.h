@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QElapsedTimer>
 #include <QFont>
+#include <QFutureWatcher>
 #include <QPointF>
 #include <QPointer>
 #include <QSizeF>
@@ -57,10 +58,14 @@ public:
     void showAnimated(bool animated);
     void hideAnimated(bool animated);
     void hideAnimated(bool animated, double delaySeconds);
-    // Shows, runs work on the thread pool and hides (on the GUI thread) when it has returned;
-    // then runs completion, if any.
+    // Shows, runs work on the thread pool (QtConcurrent) and hides (on the GUI thread) when it has
+    // returned; then runs completion, if any. The overlay watches the job but does not own what
+    // work touches: destroyed first, it is simply not told; the job never calls into it.
     void showAnimated(bool animated, std::function<void()> work,
                       std::function<void()> completion = {});
+    // Skips the work of showAnimated(animated, work) if it has not started yet; the overlay hides
+    // once the work has returned or been skipped. Work already running is waited for.
+    void cancelWork();
 
     LumoProgressHUDMode mode() const { return mode_; }
     void setMode(LumoProgressHUDMode mode);
@@ -172,6 +177,7 @@ private:
     bool useAnimation_ = false;
     bool finished_ = false;
     bool taskInProgress_ = false;
+    QFutureWatcher<void> workWatcher_;
     float progress_ = 0.0f;
     double graceTime_ = 0.0;
     double minShowTime_ = 0.0;

@@ -199,9 +199,10 @@ void hideHUD() {
     hideHUDForView(nullptr);
 }
 
-void hideAnimated(bool /*animated*/, double delaySeconds) {
+void hideAnimated(bool animated, double delaySeconds) {
     // Aimed at the application object: the overlay to hide is looked up when the time comes.
-    platform::DeferredCalls::perform(qApp, delaySeconds, [] { hideHUD(); });
+    platform::DeferredCalls::perform(
+        qApp, delaySeconds, [animated] { LumoProgressHUD::hideHUDForView(nullptr, animated); });
 }
 
 void cancelLoad() {

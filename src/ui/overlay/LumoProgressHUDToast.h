@@ -60,7 +60,7 @@ void showIcon(const QImage &icon, const QString &message, const QString &details
 // Hide the topmost overlay of view (the key window when null), animated.
 void hideHUDForView(QWidget *view);
 void hideHUD();
-// hideHUD after delaySeconds; the hide is always animated.
+// hideHUD after delaySeconds, animated or at once.
 void hideAnimated(bool animated, double delaySeconds);
 void cancelLoad();
 

@@ -6,8 +6,6 @@
 
 #include <QAbstractButton>
 
-#include <chrono>
-
 namespace splitac::util {
 
 namespace {
@@ -24,33 +22,15 @@ CountDownTicker::CountDownTicker(QAbstractButton *button, qint64 seconds, const 
     , countDownTitle_(countDownTitle)
     , mainColor_(mainColor)
     , countColor_(countColor)
-    , tickMs_(qMax(1, tickMs)) {}
-
-CountDownTicker::~CountDownTicker() {
-    stopThread();
+    , tickMs_(qMax(1, tickMs)) {
+    timer_.setInterval(tickMs_);
+    connect(&timer_, &QTimer::timeout, this, &CountDownTicker::tick);
 }
 
 void CountDownTicker::start() {
-    thread_ = std::thread([this] {
-        std::unique_lock lock(mutex_);
-        while (!stopRequested_) {
-            // The counters live on the GUI thread: the tick is handed over and decided there, so
-            // no counter is shared between threads.
-            QMetaObject::invokeMethod(this, &CountDownTicker::tick, Qt::QueuedConnection);
-            wake_.wait_for(lock, std::chrono::milliseconds(tickMs_),
-                           [this] { return stopRequested_; });
-        }
-    });
-}
-
-void CountDownTicker::stopThread() {
-    {
-        std::lock_guard lock(mutex_);
-        stopRequested_ = true;
-    }
-    wake_.notify_all();
-    if (thread_.joinable())
-        thread_.join();
+    // The first tick comes on the next turn of the event loop, the others every interval.
+    QMetaObject::invokeMethod(this, &CountDownTicker::tick, Qt::QueuedConnection);
+    timer_.start();
 }
 
 void CountDownTicker::tick() {
@@ -59,7 +39,7 @@ void CountDownTicker::tick() {
     QAbstractButton *button = button_;
     if (secondCounter_ < 1) {
         finished_ = true;
-        stopThread();
+        timer_.stop();
         countdown::setBackgroundColor(button, mainColor_);
         button->setText(title_);
         button->setEnabled(true);

@@ -4,25 +4,21 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-
-#include <condition_variable>
-#include <mutex>
-#include <thread>
+#include <QTimer>
 
 class QAbstractButton;
 
 namespace splitac::util {
 
-// Drives one button's count-down: a background thread ticks at a fixed interval (at once, then
-// every interval) and each tick changes the button on the GUI thread. Lives as a child of the
-// button, so the thread stops when the button goes.
+// Drives one button's count-down: a timer on the button's (GUI) thread ticks at a fixed interval
+// (at once, then every interval) and each tick changes the button. Lives as a child of the button,
+// so the ticking stops when the button goes.
 class CountDownTicker final : public QObject {
     Q_OBJECT
 public:
     CountDownTicker(QAbstractButton *button, qint64 seconds, const QString &title,
                     const QString &countDownTitle, const QColor &mainColor,
                     const QColor &countColor, int tickMs);
-    ~CountDownTicker() override;
     Q_DISABLE_COPY_MOVE(CountDownTicker)
 
     void start();
@@ -33,7 +29,6 @@ signals:
 
 private:
     void tick();
-    void stopThread();
 
     QPointer<QAbstractButton> button_;
     qint64 mainCounter_;
@@ -44,11 +39,7 @@ private:
     QColor countColor_;
     int tickMs_;
     bool finished_ = false;
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool stopRequested_ = false;
-    std::thread thread_;
+    QTimer timer_;
 };
 
 } // namespace splitac::util

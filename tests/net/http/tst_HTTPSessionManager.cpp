@@ -366,26 +366,45 @@ private slots:
 
     void notificationsFollowTheTask() {
         LoopbackServer server;
-        QStringList events;
-        URLSessionDataTaskPtr task;
-        QVariantMap completeInfo;
+        // Everything is recorded and sorted out once the task is known: its resume notification
+        // may arrive before GET() has returned it.
+        struct Seen {
+            bool callback;
+            URLSessionDataTaskPtr task;
+            QString name;
+            QVariantMap userInfo;
+        };
+        QList<Seen> seen;
         QObject context;
         connect(net::NotificationCenter::defaultCenter(), &net::NotificationCenter::posted,
                 &context, [&](const net::Notification &notification) {
-                    if (notification.object.value<URLSessionDataTaskPtr>() != task)
-                        return;
-                    events << notification.name;
-                    if (notification.name == net::TaskDidCompleteNotification)
-                        completeInfo = notification.userInfo;
+                    seen << Seen{false, notification.object.value<URLSessionDataTaskPtr>(),
+                                 notification.name, notification.userInfo};
                 });
         auto manager = appStyleManager();
-        task = manager->GET(
+        const URLSessionDataTaskPtr task = manager->GET(
             server.url(QStringLiteral("/reply?type=text/plain&body=hi")), {}, nullptr,
-            [&](const auto &, const QByteArray &) { events << QStringLiteral("success"); },
-            [&](const auto &, const Error &) { events << QStringLiteral("failure"); });
-        QTRY_COMPARE(events.size(), 3);
-        QCOMPARE(events, (QStringList{net::TaskDidResumeNotification, QStringLiteral("success"),
-                                      net::TaskDidCompleteNotification}));
+            [&](const auto &, const QByteArray &) {
+                seen << Seen{true, nullptr, QStringLiteral("success"), {}};
+            },
+            [&](const auto &, const Error &) {
+                seen << Seen{true, nullptr, QStringLiteral("failure"), {}};
+            });
+        QVariantMap completeInfo;
+        const auto events = [&] {
+            QStringList names;
+            for (const Seen &s : std::as_const(seen)) {
+                if (!s.callback && s.task != task)
+                    continue;
+                names << s.name;
+                if (s.name == net::TaskDidCompleteNotification)
+                    completeInfo = s.userInfo;
+            }
+            return names;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(events().size(), 3, 30000);
+        QCOMPARE(events(), (QStringList{net::TaskDidResumeNotification, QStringLiteral("success"),
+                                        net::TaskDidCompleteNotification}));
         QCOMPARE(completeInfo.value(net::TaskDidCompleteResponseDataKey).toByteArray(),
                  QByteArray("hi"));
         QVERIFY(!completeInfo.contains(net::TaskDidCompleteErrorKey));

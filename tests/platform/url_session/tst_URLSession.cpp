@@ -154,6 +154,33 @@ private slots:
         QCOMPARE(error.userInfo().value(url_session::NSURLErrorFailingURLErrorKey).toUrl(), url);
     }
 
+    // The cache policy reaches Qt: the session has no cache, so a cache-only request fails
+    // without asking the server, and the others go to the server.
+    void cachePolicyDecidesWhetherTheServerIsAsked_data() {
+        QTest::addColumn<URLRequest::CachePolicy>("policy");
+        QTest::addColumn<bool>("asksServer");
+        QTest::newRow("protocol") << URLRequest::CachePolicy::UseProtocolCachePolicy << true;
+        QTest::newRow("reload") << URLRequest::CachePolicy::ReloadIgnoringLocalCacheData << true;
+        QTest::newRow("cache else load")
+            << URLRequest::CachePolicy::ReturnCacheDataElseLoad << true;
+        QTest::newRow("cache only") << URLRequest::CachePolicy::ReturnCacheDataDontLoad << false;
+    }
+    void cachePolicyDecidesWhetherTheServerIsAsked() {
+        QFETCH(URLRequest::CachePolicy, policy);
+        QFETCH(bool, asksServer);
+        LoopbackServer server;
+        auto delegate = std::make_shared<RecordingDelegate>();
+        const URLSessionPtr session = URLSession::create({}, delegate);
+        URLRequest request = requestFor(server.url(QStringLiteral("/kelvorant/CRC16")), 10);
+        request.setCachePolicy(policy);
+        const auto task = session->dataTaskWithRequest(request);
+        task->resume();
+        QTRY_COMPARE_WITH_TIMEOUT(delegate->completions.load(), 1, 15000);
+        QCOMPARE(server.seen().size(), asksServer ? size_t(1) : size_t(0));
+        QCOMPARE(delegate->errors.value(task->taskIdentifier()).isNull(), asksServer);
+        session->invalidateAndCancel();
+    }
+
     void tasksStartSuspendedWithUniqueIdentifiers() {
         LoopbackServer server;
         auto delegate = std::make_shared<RecordingDelegate>();

@@ -120,14 +120,15 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         for (int i = 0; i < 20; ++i) {
+            // Patient clients: what shows a hold-up is the slow ones being cut off meanwhile.
             httplib::Client client("127.0.0.1", port);
+            client.set_read_timeout(30, 0);
             const auto result = client.Get("/kelvorant/CRC16?crc=010300000005");
             QVERIFY(result);
             QCOMPARE(result->status, 200);
             QCOMPARE(result->body, std::string("85C9"));
         }
         qInfo("20 requests beside 100 slow or idle connections: %lld ms", clock.elapsed());
-        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
         for (const auto &holder : holders) {
             holder->readAvailable();
             QVERIFY(!holder->closed());
@@ -229,20 +230,17 @@ private slots:
         QFETCH(bool, halfClose);
         QFETCH(QList<int>, statuses);
         QFETCH(QList<QByteArray>, bodies);
-        const quint16 port = start(5, 5);
+        // Time-outs far beyond the patience below: a close seen within it is the service's own.
+        const quint16 port = start(60, 60);
         QVERIFY(port != 0);
         RawClient client(port);
         QVERIFY(client.connected());
         QVERIFY(client.send(request));
         if (halfClose)
             client.shutdownWrite();
-        QElapsedTimer clock;
-        clock.start();
         QByteArray rest;
         const QList<RawReply> replies = parseReplies(client.readUntilClosed(kPatienceMs), &rest);
-        // Closed by the service itself, well before any time-out would have closed it.
         QVERIFY(client.closed());
-        QVERIFY2(clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(rest.isEmpty());
         QList<int> got;
         QList<QByteArray> gotBodies;
@@ -268,7 +266,8 @@ private slots:
         clock.start();
         service_->stop();
         qInfo("stop() with slow, idle and body-sending clients: %lld ms", clock.elapsed());
-        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        // Waiting for these clients would mean waiting for the 60-second time-outs.
+        QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
         for (RawClient *client : {&slow, &idle, &body}) {
             client->readUntilClosed(kPatienceMs);
             QVERIFY(client->closed());

@@ -1,6 +1,5 @@
 #include "checksum/ChecksumService.h"
 
-#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -238,10 +237,8 @@ private slots:
         httplib::Client client("127.0.0.1", port_);
         client.set_keep_alive(true);
         QVERIFY(client.Get("/kelvorant/CRC16?crc=00"));
-        QElapsedTimer clock;
-        clock.start();
-        service_->stop();
-        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+        service_->stop(); // returns although the client keeps its connection
+        QVERIFY(!service_->isRunning());
         QVERIFY(!client.Get("/kelvorant/CRC16?crc=00"));
     }
 

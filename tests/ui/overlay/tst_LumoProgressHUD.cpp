@@ -1,3 +1,4 @@
+#include "platform/DeferredCalls.h"
 #include "ui/overlay/LumoActivityIndicatorView.h"
 #include "ui/overlay/LumoBackgroundView.h"
 #include "ui/overlay/LumoBarProgressView.h"
@@ -9,10 +10,15 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
+#include <QSemaphore>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
+
+#include <atomic>
 
 using namespace splitac::overlay;
+using splitac::platform::DeferredCalls;
 
 namespace {
 
@@ -72,8 +78,12 @@ private slots:
         // Removed from the parent before the completion block, then the delegate.
         QCOMPARE(log.events, (QStringList{QStringLiteral("completion"), QStringLiteral("hidden")}));
         QCOMPARE(LumoProgressHUD::HUDForView(window_.get()), nullptr);
-        QTest::qWait(300); // past the grace time: the show must not come back
-        QVERIFY(alive.isNull());
+        // Past the grace time: the show must not come back.
+        QObject witness;
+        bool witnessed = false;
+        DeferredCalls::perform(&witness, 0.3, [&] { witnessed = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(witnessed, 10000);
+        QTRY_VERIFY(alive.isNull());
         QCOMPARE(shows.shows, 0);
     }
 
@@ -100,8 +110,9 @@ private slots:
         QVERIFY(hud->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(finishedAt >= 0, 5000);
         QVERIFY(!hud->isVisible());
+        // Not before the minimum display time, counted from the show, not from the hide.
         QVERIFY2(finishedAt >= 980, qPrintable(QString::number(finishedAt)));
-        QVERIFY2(finishedAt - hideAt <= 800 + 1500, qPrintable(QString::number(finishedAt)));
+        QVERIFY2(hideAt < 980, qPrintable(QString::number(hideAt)));
     }
 
     void delayedHideIsCancelledByNewShow_data() {
@@ -118,7 +129,11 @@ private slots:
         hud->hideAnimated(false, 0.1);
         if (showAgain)
             hud->showAnimated(false);
-        QTest::qWait(400);
+        // Due after the delayed hide: once it has run, the hide has run or was cancelled.
+        QObject witness;
+        bool witnessed = false;
+        DeferredCalls::perform(&witness, 0.3, [&] { witnessed = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(witnessed, 10000);
         QCOMPARE(hud->isVisible(), showAgain);
         QCOMPARE(finished, !showAgain);
     }
@@ -354,6 +369,57 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), 5000);
         QVERIFY(ranOffGuiThread);
         QCOMPARE(completionThread, qApp->thread());
+    }
+
+    // Work waiting for a pool thread is skipped once cancelled; the overlay still hides.
+    void cancelledWorkIsSkippedAndOverlayHides() {
+        QThreadPool *pool = QThreadPool::globalInstance();
+        QSemaphore release;
+        QSemaphore busy;
+        const int threads = pool->maxThreadCount();
+        for (int i = 0; i < threads; ++i)
+            pool->start([&] {
+                busy.release();
+                release.acquire();
+            });
+        QVERIFY(busy.tryAcquire(threads, 10000)); // every pool thread is taken
+
+        LumoProgressHUD *hud = LumoProgressHUD::showHUDAddedTo(window_.get(), false);
+        QPointer<LumoProgressHUD> alive(hud);
+        std::atomic<bool> ran = false;
+        bool completed = false;
+        hud->showAnimated(
+            false, [&] { ran = true; }, [&] { completed = true; });
+        hud->cancelWork();
+        release.release(threads);
+        QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), 5000);
+        QVERIFY(completed);
+        QVERIFY(pool->waitForDone(10000));
+        QVERIFY(!ran);
+    }
+
+    // An overlay destroyed while its work runs is not called back; the work ends on its own.
+    void overlayDestroyedWhileWorkRunsIsNotCalledBack() {
+        LumoProgressHUD *hud = LumoProgressHUD::showHUDAddedTo(window_.get(), false);
+        QSemaphore started;
+        QSemaphore release;
+        std::atomic<bool> finished = false;
+        bool completed = false;
+        hud->showAnimated(
+            false,
+            [&] {
+                started.release();
+                release.acquire();
+                finished = true;
+            },
+            [&] { completed = true; });
+        QVERIFY(started.tryAcquire(1, 10000));
+        delete hud;
+        release.release();
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+        QVERIFY(finished);
+        QCoreApplication::processEvents(); // a finish already posted finds no overlay
+        QVERIFY(!completed);
     }
 };
 

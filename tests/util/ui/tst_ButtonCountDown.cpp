@@ -1,7 +1,9 @@
 #include "util/ui/ButtonCountDown.h"
 
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 
 #include "util/ui/CountDownTicker.h"
 
@@ -38,6 +40,7 @@ private slots:
         auto *ticker = button.findChild<util::CountDownTicker *>();
         QVERIFY(ticker);
         connect(ticker, &util::CountDownTicker::stepped, this, [&](bool finished) {
+            QCOMPARE(QThread::currentThread(), button.thread()); // ticks on the button's thread
             steps.append({button.text(), button.isEnabled(), countdown::backgroundColor(&button)});
             // What the user sees: the painted face carries the colour.
             QCOMPARE(button.grab().toImage().pixelColor(3, 20).rgb(),
@@ -67,9 +70,12 @@ private slots:
         auto *button = new QPushButton;
         countdown::startWithTime(button, 5, QStringLiteral("a"), QStringLiteral("b"), Qt::white,
                                  Qt::gray, 10);
+        QPointer<util::CountDownTicker> ticker = button->findChild<util::CountDownTicker *>();
+        QVERIFY(ticker);
         QTRY_VERIFY(button->text().endsWith(QLatin1Char('b')));
-        delete button; // stops and joins the ticking thread
-        QTest::qWait(50);
+        delete button; // takes the ticker and its timer with it
+        QVERIFY(ticker.isNull());
+        QCoreApplication::processEvents(); // a tick already queued finds nothing to touch
     }
 };
 
