@@ -36,7 +36,7 @@ private slots:
     void addresses_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("legal");
-        QTest::newRow("10.0.0.1") << "10.0.0.1" << true;
+        QTest::newRow("100.64.0.1") << "100.64.0.1" << true;
         QTest::newRow("255.255.255.255") << "255.255.255.255" << true;
         QTest::newRow("127.0.0.1") << "127.0.0.1" << true;
         QTest::newRow("leading zeros") << "010.000.0.001" << true;
