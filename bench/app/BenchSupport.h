@@ -13,11 +13,32 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <functional>
 #include <vector>
 
 namespace splitac::bench {
+
+// Benchmarks run without a display unless one is asked for.
+inline void useOffscreenUnlessSet() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// Keeps the app's debug and info lines (one per reply) out of the figures.
+inline void printOnlyWarnings() {
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+        if (type != QtDebugMsg && type != QtInfoMsg)
+            std::fprintf(stderr, "%s\n", qPrintable(text));
+    });
+}
+
+// The number after `name` on the command line, or fallback.
+inline int option(const QStringList &arguments, const char *name, int fallback) {
+    const qsizetype at = arguments.indexOf(QLatin1String(name));
+    return at > 0 && at + 1 < arguments.size() ? arguments[at + 1].toInt() : fallback;
+}
 
 inline double median(std::vector<double> values) {
     if (values.empty())

@@ -169,21 +169,12 @@ bool appCommand(const std::function<void()> &give, const int &echoes, const QEla
 } // namespace
 
 int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::useOffscreenUnlessSet();
     QApplication application(argc, argv);
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
-        if (type != QtDebugMsg && type != QtInfoMsg)
-            std::fprintf(stderr, "%s\n", qPrintable(text));
-    });
+    bench::printOnlyWarnings();
     const QStringList arguments = QApplication::arguments();
-    const auto option = [&arguments](const char *name, int fallback) {
-        const qsizetype at = arguments.indexOf(QLatin1String(name));
-        return at > 0 && at + 1 < arguments.size() ? std::max(1, arguments[at + 1].toInt())
-                                                   : fallback;
-    };
-    const int count = option("--count", 2000);
-    const int rounds = option("--rounds", 20);
+    const int count = std::max(1, bench::option(arguments, "--count", 2000));
+    const int rounds = std::max(1, bench::option(arguments, "--rounds", 20));
     const int perRound = std::max(1, count / rounds);
 
     tools::gateway::SimulatedGateway gateway;

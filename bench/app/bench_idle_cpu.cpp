@@ -26,11 +26,6 @@ using namespace splitac;
 
 namespace {
 
-int option(const QStringList &arguments, const char *name, int fallback) {
-    const qsizetype at = arguments.indexOf(QLatin1String(name));
-    return at > 0 && at + 1 < arguments.size() ? arguments[at + 1].toInt() : fallback;
-}
-
 // One phase: the app idles for `seconds` on the list screen, or with the panel of a unit that is
 // on (the fan turns) or off, or on the list screen with a bare session polling the unit that is
 // on. Prints "cpu_ms X polls N".
@@ -88,17 +83,17 @@ int child(const QString &kind, int seconds, quint16 gatewayPort, quint16 service
 } // namespace
 
 int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::useOffscreenUnlessSet();
     QApplication application(argc, argv);
     const QStringList arguments = QApplication::arguments();
-    const int seconds = std::max(1, option(arguments, "--seconds", 60));
+    const int seconds = std::max(1, bench::option(arguments, "--seconds", 60));
     const qsizetype childAt = arguments.indexOf(QStringLiteral("--child"));
     if (childAt > 0 && childAt + 1 < arguments.size())
-        return child(arguments[childAt + 1], seconds, quint16(option(arguments, "--gateway", 0)),
-                     quint16(option(arguments, "--service", 0)));
+        return child(arguments[childAt + 1], seconds,
+                     quint16(bench::option(arguments, "--gateway", 0)),
+                     quint16(bench::option(arguments, "--service", 0)));
 
-    const int rounds = std::max(1, option(arguments, "--rounds", 1));
+    const int rounds = std::max(1, bench::option(arguments, "--rounds", 1));
     tools::gateway::SimulatedGateway gateway;
     tools::gateway::UnitRegisters off;
     off.power = 0;

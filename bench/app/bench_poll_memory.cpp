@@ -24,11 +24,6 @@ using namespace splitac;
 
 namespace {
 
-int option(const QStringList &arguments, const char *name, int fallback) {
-    const qsizetype at = arguments.indexOf(QLatin1String(name));
-    return at > 0 && at + 1 < arguments.size() ? arguments[at + 1].toInt() : fallback;
-}
-
 int child(int polls, int baseline, quint16 gatewayPort, quint16 servicePort) {
     // The timer polls once an hour; the polls below follow one another as fast as answered.
     bench::BenchApp app(
@@ -69,19 +64,15 @@ int child(int polls, int baseline, quint16 gatewayPort, quint16 servicePort) {
 } // namespace
 
 int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::useOffscreenUnlessSet();
     QApplication application(argc, argv);
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
-        if (type != QtDebugMsg && type != QtInfoMsg)
-            std::fprintf(stderr, "%s\n", qPrintable(text));
-    });
+    bench::printOnlyWarnings();
     const QStringList arguments = QApplication::arguments();
-    const int polls = std::max(2, option(arguments, "--polls", 10'000));
-    const int baseline = std::clamp(option(arguments, "--baseline", 100), 1, polls - 1);
+    const int polls = std::max(2, bench::option(arguments, "--polls", 10'000));
+    const int baseline = std::clamp(bench::option(arguments, "--baseline", 100), 1, polls - 1);
     if (arguments.contains(QStringLiteral("--child")))
-        return child(polls, baseline, quint16(option(arguments, "--gateway", 0)),
-                     quint16(option(arguments, "--service", 0)));
+        return child(polls, baseline, quint16(bench::option(arguments, "--gateway", 0)),
+                     quint16(bench::option(arguments, "--service", 0)));
 
     tools::gateway::SimulatedGateway gateway;
     gateway.addUnit(

@@ -93,8 +93,7 @@ double timeToPaint(const std::string &program, const std::vector<std::string> &a
 } // namespace
 
 int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::useOffscreenUnlessSet();
     QCoreApplication application(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
     const qsizetype roundsAt = arguments.indexOf(QStringLiteral("--rounds"));
