@@ -280,6 +280,22 @@
         <translation>Could not connect to the gateway: %1</translation>
     </message>
     <message>
+        <source>设备端口%1不在1到65535之间,无法连接,请删除后重新添加</source>
+        <translation>Port %1 is not between 1 and 65535, so the unit cannot be reached; delete it and add it again</translation>
+    </message>
+    <message>
+        <source>指令未发送:校验服务的应答无效,稍后自动重发</source>
+        <translation>Command not sent: the checksum service gave no valid answer; it will be sent again shortly</translation>
+    </message>
+    <message>
+        <source>指令未发送:无法连接校验服务,稍后自动重发</source>
+        <translation>Command not sent: the checksum service cannot be reached; it will be sent again shortly</translation>
+    </message>
+    <message>
+        <source>设备拒绝了该指令</source>
+        <translation>The unit refused the command</translation>
+    </message>
+    <message>
         <source>设备站号不合法,无法发送指令</source>
         <translation>The unit's station is not valid; no command can be sent</translation>
     </message>

@@ -89,6 +89,15 @@ void UnitExchange::run(QList<Step> steps) {
                                     .arg(unit.deviceName(), unit.EUI(), unit.station())));
         return;
     }
+    if (!session_.hasValidPort()) {
+        const registry::Device &unit = *session_.device();
+        finish(Outcome::failure(Outcome::UnknownUnit,
+                                QStringLiteral("unit '%1' cannot be reached: its stored port %2 "
+                                               "is not a TCP port (1 to 65535)")
+                                    .arg(unit.deviceName())
+                                    .arg(unit.port())));
+        return;
+    }
     startStep();
 }
 

@@ -1,13 +1,35 @@
 #include "control/ChecksumClient.h"
 
 #include "control/Frame.h"
+#include "util/HexDigit.h"
 
 #include <QDebug>
 
 namespace splitac::control {
 
+namespace {
+constexpr qsizetype ChecksumDigits = 4;
+} // namespace
+
 ChecksumClient::ChecksumClient(net::ChecksumEndpoint endpoint)
-    : endpoint_(std::move(endpoint)) {}
+    : endpoint_(std::move(endpoint)) {
+    endpoint_.setTimeoutInterval(RequestTimeout);
+}
+
+void ChecksumClient::setEndpoint(const net::ChecksumEndpoint &endpoint) {
+    endpoint_ = endpoint;
+    endpoint_.setTimeoutInterval(RequestTimeout);
+}
+
+bool ChecksumClient::isChecksum(const QByteArray &body) {
+    if (body.size() != ChecksumDigits)
+        return false;
+    for (const char c : body) {
+        if (util::hexDigitValue(c) < 0)
+            return false;
+    }
+    return true;
+}
 
 void ChecksumClient::orderOperationWithOrderTag(const QString &eui, const QString &station,
                                                 const QString &order, QObject *context) {
@@ -15,11 +37,27 @@ void ChecksumClient::orderOperationWithOrderTag(const QString &eui, const QStrin
     QPointer<QObject> alive = context;
     endpoint_.get(
         stationAndOrder,
-        [alive, send = send_, eui, stationAndOrder](const QByteArray &body) {
-            if (!alive || !send)
+        [alive, send = send_, failure = failure_, eui, stationAndOrder](const QByteArray &body) {
+            if (!alive)
                 return;
-            // The body is the checksum exactly as received: no trimming, no check.
-            const QString checksum = QString::fromUtf8(body);
+            if (!isChecksum(body)) {
+                // Whatever came back is no checksum: a frame built from it would be refused by
+                // the gateway or not convertible at all.
+                const QString shown = QString::fromUtf8(body.left(64).toPercentEncoding(" "));
+                qWarning().noquote()
+                    << "checksum service answered" << stationAndOrder << "with"
+                    << QStringLiteral("'%1'").arg(shown) << "instead of four hexadecimal digits";
+                if (failure)
+                    failure(platform::Error::make(
+                        ErrorDomain, InvalidAnswer,
+                        QStringLiteral("the checksum service answered '%1', not four "
+                                       "hexadecimal digits")
+                            .arg(shown)));
+                return;
+            }
+            if (!send)
+                return;
+            const QString checksum = QString::fromLatin1(body);
             send(OutgoingFrame{stationAndOrder, checksum,
                                Frame::text(eui, stationAndOrder, checksum),
                                Frame::data(eui, stationAndOrder, checksum)});

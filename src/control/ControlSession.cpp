@@ -3,6 +3,7 @@
 #include "control/Frame.h"
 #include "control/OrderCatalogue.h"
 #include "net/async_socket/AsyncSocket.h"
+#include "net/async_socket/AsyncSocketError.h"
 #include "net/async_socket/AsyncSocketException.h"
 #include "platform/ConsoleLog.h"
 #include "registry/Device.h"
@@ -10,8 +11,19 @@
 namespace splitac::control {
 
 namespace {
-const QString ReadTimedOut = QStringLiteral("Read operation timed out");
 constexpr qint64 FrameTag = 1;
+constexpr qint64 HighestPort = 65535;
+
+bool isReadTimeout(const platform::Error &error) {
+    return error.domain() == net::AsyncSocketErrorDomain &&
+           error.code() == qint64(net::AsyncSocketError::ReadTimeoutError);
+}
+
+// A whole reply whose function code has the exception bit set: the unit refused the request.
+bool isModbusException(const QByteArray &reply) {
+    return reply.size() >= 5 && (quint8(reply.at(1)) & 0x80) != 0 &&
+           ReplyAssembler::hasValidChecksum(reply);
+}
 } // namespace
 
 ControlSession::ControlSession(std::shared_ptr<registry::Device> device,
@@ -27,15 +39,10 @@ ControlSession::ControlSession(std::shared_ptr<registry::Device> device,
     connect(&replyTimer_, &QTimer::timeout, this, &ControlSession::checkReplyDeadlines);
     // The client runs these only while this session lives (it is the context of every order).
     checksumClient_.setSendStep(
-        [this](const ChecksumClient::OutgoingFrame &frame) { sendFrame(frame); });
-    checksumClient_.setOfflineStep([this] {
-        if (!closed_)
-            emit checksumServiceOffline();
-    });
-    checksumClient_.setFailureStep([this](const platform::Error &error) {
-        if (!closed_)
-            emit checksumServiceFailed(error.localizedDescription());
-    });
+        [this](const ChecksumClient::OutgoingFrame &frame) { onChecksum(frame); });
+    checksumClient_.setOfflineStep([this] { onChecksumFailed(true, {}); });
+    checksumClient_.setFailureStep(
+        [this](const platform::Error &error) { onChecksumFailed(false, error); });
 }
 
 ControlSession::~ControlSession() {
@@ -55,6 +62,10 @@ bool ControlSession::canBuildFrames() const {
     return Frame::data(device_->EUI(), stationAndOrder, QStringLiteral("0000")).has_value();
 }
 
+bool ControlSession::hasValidPort() const {
+    return device_->port() >= 1 && device_->port() <= HighestPort;
+}
+
 bool ControlSession::isConnected() const {
     return clientSocket_ && clientSocket_->isConnected();
 }
@@ -66,11 +77,19 @@ void ControlSession::replaceSocket() {
 }
 
 bool ControlSession::startConnect(double timeout, platform::Error *error) {
+    if (!hasValidPort()) {
+        // Never cut a stored port to 16 bits: that would reach some other service.
+        if (error)
+            *error = platform::Error::make(
+                QStringLiteral("ControlSessionErrorDomain"), 1,
+                QStringLiteral("the port %1 is not a TCP port (1 to 65535)").arg(device_->port()));
+        return false;
+    }
     if (!clientSocket_ || !clientSocket_->isDisconnected())
         replaceSocket();
     try {
-        const bool started = clientSocket_->connectToHost(
-            device_->ip(), quint16(quint64(device_->port()) & 0xFFFF), timeout, error);
+        const bool started =
+            clientSocket_->connectToHost(device_->ip(), quint16(device_->port()), timeout, error);
         return started && (!error || error->isNull());
     } catch (const net::AsyncSocketException &exception) {
         // Not reachable with a fresh, disconnected socket that has a delegate; kept so that
@@ -106,20 +125,80 @@ void ControlSession::setTimer() {
 }
 
 void ControlSession::getState() {
-    orderOperationWithOrderTag(OrderCatalogue::StatePoll);
+    if (closed_)
+        return;
+    // A command whose frame or echo was lost goes out again, before the poll that would show it.
+    for (const QString &order : unconfirmed_.orders()) {
+        if (!orders_.isWaiting(order) && !isOutstanding(order))
+            orders_.enqueue(order, OrderQueue::Origin::Retry);
+    }
+    enqueue(OrderCatalogue::StatePoll, OrderQueue::Origin::Poll);
 }
 
 void ControlSession::orderOperationWithOrderTag(const QString &order) {
-    if (closed_)
-        return;
-    checksumClient_.orderOperationWithOrderTag(device_->EUI(), device_->station(), order, this);
+    enqueue(order,
+            OrderQueue::isRead(order) ? OrderQueue::Origin::Poll : OrderQueue::Origin::Command);
 }
 
-void ControlSession::sendFrame(const ChecksumClient::OutgoingFrame &frame) {
+void ControlSession::enqueue(const QString &order, OrderQueue::Origin origin) {
     if (closed_)
+        return;
+    const std::optional<quint64> sequence = orders_.enqueue(order, origin);
+    if (sequence && origin == OrderQueue::Origin::Command)
+        unconfirmed_.want(order, *sequence);
+    askNextChecksum();
+}
+
+void ControlSession::askNextChecksum() {
+    if (closed_)
+        return;
+    if (const std::optional<OrderQueue::Entry> next = orders_.startNext())
+        checksumClient_.orderOperationWithOrderTag(device_->EUI(), device_->station(), next->order,
+                                                   this);
+}
+
+void ControlSession::onChecksum(const ChecksumClient::OutgoingFrame &frame) {
+    if (closed_ || !orders_.inFlight())
         return; // a checksum that answers after the unit was left sends nothing
-    if (!isConnected()) {
-        // Also while a connection is still being set up: a fresh socket takes over.
+    const OrderQueue::Entry entry = *orders_.inFlight();
+    orders_.finishInFlight();
+    sendFrame(entry, frame);
+    askNextChecksum();
+}
+
+void ControlSession::onChecksumFailed(bool offline, const platform::Error &error) {
+    if (closed_ || !orders_.inFlight())
+        return;
+    const OrderQueue::Entry entry = *orders_.inFlight();
+    orders_.finishInFlight();
+    if (offline)
+        emit checksumServiceOffline();
+    else
+        emit checksumServiceFailed(error.localizedDescription());
+    if (closed_)
+        return;
+    if (entry.origin == OrderQueue::Origin::Poll) {
+        // The poll never went out: to the user that is a unit that did not answer.
+        countReadTimeout();
+    } else if (entry.origin == OrderQueue::Origin::Command && !offline) {
+        const bool invalid = error.domain() == ChecksumClient::ErrorDomain &&
+                             error.code() == ChecksumClient::InvalidAnswer;
+        emit commandNotSent(entry.order, invalid ? NotSentReason::InvalidAnswer
+                                                 : NotSentReason::ServiceUnreachable);
+    }
+    askNextChecksum();
+}
+
+void ControlSession::sendFrame(const OrderQueue::Entry &entry,
+                               const ChecksumClient::OutgoingFrame &frame) {
+    if (!frame.data)
+        return; // the EUI or station are not whole hexadecimal bytes: nothing can be written
+    // A socket that is still connecting keeps its place: the frame waits in its write queue.
+    if (!clientSocket_ || clientSocket_->isDisconnected()) {
+        if (!hasValidPort()) {
+            emit connectFailed();
+            return;
+        }
         replaceSocket();
         platform::Error error;
         if (!startConnect(FrameConnectTimeout, &error)) {
@@ -127,12 +206,16 @@ void ControlSession::sendFrame(const ChecksumClient::OutgoingFrame &frame) {
             return;
         }
     }
-    if (!frame.data)
-        return; // the text is not whole hexadecimal bytes: nothing can be written
+    sent_.append(SentFrame{entry, frame.text, false, {}});
     clientSocket_->writeData(*frame.data, -1, FrameTag);
-    replyDeadlines_.append(QDeadlineTimer(replyTimeout_));
-    armReplyTimer();
-    emit frameSent(frame.text);
+}
+
+bool ControlSession::isOutstanding(const QString &order) const {
+    for (const SentFrame &frame : sent_) {
+        if (frame.entry.order == order)
+            return true;
+    }
+    return false;
 }
 
 void ControlSession::queueRead() {
@@ -151,6 +234,22 @@ void ControlSession::onSocketDidConnectToHost(net::AsyncSocket *sock, const QStr
     }
     socketConnected_ = true;
     queueRead();
+    emit connected();
+}
+
+void ControlSession::onSocketDidWriteDataWithTag(net::AsyncSocket *sock, qint64) {
+    if (sock != clientSocket_.get() || closed_)
+        return;
+    // Writes complete in the order they were queued.
+    for (SentFrame &frame : sent_) {
+        if (frame.written)
+            continue;
+        frame.written = true;
+        frame.replyDue = QDeadlineTimer(replyTimeout_);
+        armReplyTimer();
+        emit frameSent(frame.text);
+        return;
+    }
 }
 
 void ControlSession::onSocketDidReadData(net::AsyncSocket *sock, const QByteArray &data, qint64) {
@@ -178,18 +277,29 @@ void ControlSession::handleReply(const QByteArray &reply) {
     else
         effects.text = ReplyDecoder::replyText(reply);
     platform::ConsoleLog::log(QStringLiteral("返回的数据:%1").arg(effects.text));
+    // The gateway answers in the order it was asked: this reply belongs to the oldest frame
+    // written.
+    std::optional<SentFrame> answered;
+    if (!sent_.isEmpty() && sent_.first().written)
+        answered = sent_.takeFirst();
+    countError_ = 0;
     if (!effects.recognised()) {
+        if (answered && answered->entry.origin != OrderQueue::Origin::Poll &&
+            isModbusException(reply) && unconfirmed_.contains(answered->entry.order)) {
+            unconfirmed_.drop(answered->entry.order);
+            emit commandRefused(answered->entry.order, effects.text);
+            if (closed_)
+                return;
+        }
         // Not an answer this session understands: start over on the next frame.
-        countError_ = 0;
         forgetPendingReplies();
         assembler_.discardFragment();
         clientSocket_->disconnect();
         emit replyDecoded(effects);
         return;
     }
-    countError_ = 0;
-    if (!replyDeadlines_.isEmpty())
-        replyDeadlines_.removeFirst();
+    if (answered)
+        unconfirmed_.confirm(effects, answered->entry.sequence);
     armReplyTimer();
     emit replyDecoded(effects);
 }
@@ -198,7 +308,7 @@ void ControlSession::onSocketWillDisconnectWithError(net::AsyncSocket *sock,
                                                      const platform::Error &err) {
     if (sock != clientSocket_.get() || closed_)
         return;
-    if (!err.isNull() && err.localizedDescription() == ReadTimedOut) {
+    if (isReadTimeout(err)) {
         countReadTimeout();
         return;
     }
@@ -207,7 +317,8 @@ void ControlSession::onSocketWillDisconnectWithError(net::AsyncSocket *sock,
     if (socketConnected_ || err.isNull())
         return; // the gateway closed a working connection: the next frame reconnects
     // The connection never came up (refused, unreachable, connect time-out): as a connect that
-    // could not start. When it was the first one, polling stops as it would then.
+    // could not start, and the frames waiting for it were not sent. When it was the first one,
+    // polling stops as it would then.
     if (firstConnectPending_) {
         firstConnectPending_ = false;
         connectTimer_.stop();
@@ -226,8 +337,8 @@ void ControlSession::countReadTimeout() {
 }
 
 void ControlSession::checkReplyDeadlines() {
-    while (!replyDeadlines_.isEmpty() && replyDeadlines_.first().hasExpired()) {
-        replyDeadlines_.removeFirst();
+    while (!sent_.isEmpty() && sent_.first().written && sent_.first().replyDue.hasExpired()) {
+        sent_.removeFirst();
         countReadTimeout();
         if (closed_)
             return;
@@ -236,15 +347,15 @@ void ControlSession::checkReplyDeadlines() {
 }
 
 void ControlSession::armReplyTimer() {
-    if (replyDeadlines_.isEmpty()) {
+    if (sent_.isEmpty() || !sent_.first().written) {
         replyTimer_.stop();
         return;
     }
-    replyTimer_.start(std::max<qint64>(0, replyDeadlines_.first().remainingTime()));
+    replyTimer_.start(std::max<qint64>(0, sent_.first().replyDue.remainingTime()));
 }
 
 void ControlSession::forgetPendingReplies() {
-    replyDeadlines_.clear();
+    sent_.clear();
     replyTimer_.stop();
 }
 
@@ -266,6 +377,8 @@ void ControlSession::close() {
     closed_ = true;
     connectTimer_.stop();
     fragmentTimer_.stop();
+    orders_.clear();
+    unconfirmed_.clear();
     forgetPendingReplies();
     if (clientSocket_)
         clientSocket_->disconnect();

@@ -1,13 +1,16 @@
 #pragma once
 
 #include "control/ChecksumClient.h"
+#include "control/OrderQueue.h"
 #include "control/ReplyAssembler.h"
 #include "control/ReplyDecoder.h"
+#include "control/UnconfirmedCommands.h"
 #include "net/async_socket/AsyncSocketDelegate.h"
 
 #include <QDeadlineTimer>
 #include <QList>
 #include <QObject>
+#include <QStringList>
 #include <QTimer>
 
 #include <chrono>
@@ -26,9 +29,15 @@ namespace splitac::control {
 // (through the checksum client), cuts what is read into whole replies and decodes them into the
 // unit's record. It knows nothing of widgets; what the user should see comes out as signals.
 //
+// Orders reach the unit one at a time in the order they were given: one checksum request is in
+// flight at once (OrderQueue), each frame joins the socket's write queue when its checksum has
+// come, and a frame given while the connection is being set up waits in that queue. A user's
+// command stays wanted until the unit confirms it (UnconfirmedCommands) and goes out again with
+// the next poll until then, so the unit ends in the state asked for last.
+//
 // Beyond the bare protocol it keeps a unit that stops answering visible: a frame that gets no
-// reply within the reply time-out counts as one read time-out, and three make the unit offline
-// until a reply arrives again.
+// reply within the reply time-out, or a poll whose checksum cannot be had, counts as one
+// unanswered frame, and three in a row make the unit offline until a reply arrives again.
 class ControlSession final : public QObject, public net::AsyncSocketDelegate {
     Q_OBJECT
 public:
@@ -37,6 +46,13 @@ public:
     static constexpr double FirstConnectTimeout = 1.0; // seconds
     static constexpr double FrameConnectTimeout = 3.0;
     static constexpr int OfflineAfterTimeouts = 3;
+
+    // Why a user's command was not sent.
+    enum class NotSentReason {
+        ServiceUnreachable, // the checksum service did not answer (down, refused, timed out)
+        InvalidAnswer,      // it answered with something that is no checksum
+    };
+    Q_ENUM(NotSentReason)
 
     ControlSession(std::shared_ptr<registry::Device> device, net::ChecksumEndpoint endpoint,
                    QObject *parent = nullptr);
@@ -53,19 +69,23 @@ public:
     // Whether this unit's frames can be built at all (its EUI and station are whole hexadecimal
     // bytes); when not, every order would vanish on the way.
     bool canBuildFrames() const;
+    // Whether the stored port is a TCP port (1 to 65535); a hand-edited file may hold anything.
+    bool hasValidPort() const;
 
     // First connection (1 s connect time-out); polling starts when the attempt starts and is
     // stopped again if this first attempt fails.
     void connectServers();
     void setTimer();
-    // The poll timer's action: the state poll.
+    // The poll timer's action: commands the unit has not confirmed go out again, then the state
+    // poll (unless one is still waiting).
     void getState();
-    // Sends one order (poll or command) once its checksum has arrived.
+    // Queues one order (poll or command); it is sent once its checksum has arrived and every
+    // order given before it has been sent.
     void orderOperationWithOrderTag(const QString &order);
     // Full reconnect without time-out; polling stops for good.
     void connectHost();
-    // Leaves the unit: polling stops, the connection closes, and whatever arrives later changes
-    // nothing.
+    // Leaves the unit: polling stops, waiting orders are dropped, the connection closes, and
+    // whatever arrives later changes nothing.
     void close();
 
     bool isClosed() const { return closed_; }
@@ -73,11 +93,18 @@ public:
     bool isConnected() const;
     int countError() const { return countError_; }
     net::AsyncSocket *clientSocket() const { return clientSocket_.get(); }
+    // Orders waiting for their checksum (the one being asked for included).
+    qsizetype waitingOrders() const {
+        return orders_.queuedCount() + (orders_.hasInFlight() ? 1 : 0);
+    }
+    // Commands the unit has not confirmed yet, in the order given.
+    QStringList unconfirmedCommands() const { return unconfirmed_.orders(); }
 
     // Socket callbacks.
     void onSocketDidConnectToHost(net::AsyncSocket *sock, const QString &host,
                                   quint16 port) override;
     void onSocketDidReadData(net::AsyncSocket *sock, const QByteArray &data, qint64 tag) override;
+    void onSocketDidWriteDataWithTag(net::AsyncSocket *sock, qint64 tag) override;
     void onSocketWillDisconnectWithError(net::AsyncSocket *sock,
                                          const platform::Error &err) override;
     void onSocketDidDisconnect(net::AsyncSocket *sock) override;
@@ -85,7 +112,10 @@ public:
 signals:
     // A reply was decoded into the record; the screen shows the effects.
     void replyDecoded(const splitac::control::ReplyEffects &effects);
-    // A connection could not be made ("连接服务器失败", the unit offline).
+    // The connection to the gateway is up.
+    void connected();
+    // A connection could not be made ("连接服务器失败", the unit offline). Frames that were
+    // waiting for it were not sent.
     void connectFailed();
     // connectServers found the socket connected already ("socket已经连接").
     void alreadyConnected();
@@ -95,21 +125,41 @@ signals:
     void unitOffline();
     // The reconnect could not start; description is the error's text.
     void reconnectFailed(const QString &description);
-    // An order failed because there is no network (one signal per order).
+    // An order failed because there is no network.
     void checksumServiceOffline();
     // An order's checksum request failed otherwise (the service is not running, answered with an
-    // error or took too long); the order was dropped. The panel leaves this unconnected, as it
-    // drops such orders silently; a command-line controller reports it.
+    // error or with no checksum, or took too long); description says how.
     void checksumServiceFailed(const QString &description);
-    // A frame was written (its text), for logs and tests.
+    // A user's command could not be sent because its checksum could not be had (not for the
+    // offline case, which checksumServiceOffline tells). It stays wanted and goes out again with
+    // the next poll.
+    void commandNotSent(const QString &order, splitac::control::ControlSession::NotSentReason why);
+    // The unit answered a command with a Modbus exception: it will not take it, and it is not
+    // sent again. replyText is the answer as hexadecimal text.
+    void commandRefused(const QString &order, const QString &replyText);
+    // A frame was handed to the network (its text), for logs and tests.
     void frameSent(const QString &frameText);
 
 private:
+    // A frame given to the current socket, in the order given; its reply is due once written.
+    struct SentFrame {
+        OrderQueue::Entry entry;
+        QString text;
+        bool written = false;
+        QDeadlineTimer replyDue;
+    };
+
     // A new socket with this session as its delegate; the old one is closed.
     void replaceSocket();
     // Connects the current (disconnected) socket; false when the attempt could not start.
     bool startConnect(double timeout, platform::Error *error);
-    void sendFrame(const ChecksumClient::OutgoingFrame &frame);
+    void enqueue(const QString &order, OrderQueue::Origin origin);
+    // Asks for the next order's checksum when none is being asked for.
+    void askNextChecksum();
+    void onChecksum(const ChecksumClient::OutgoingFrame &frame);
+    void onChecksumFailed(bool offline, const platform::Error &error);
+    void sendFrame(const OrderQueue::Entry &entry, const ChecksumClient::OutgoingFrame &frame);
+    bool isOutstanding(const QString &order) const;
     void queueRead();
     void handleReply(const QByteArray &reply);
     void countReadTimeout();
@@ -128,11 +178,13 @@ private:
     bool firstConnectPending_ = false;
     // The current socket has been connected (a failure before that is a failed connect).
     bool socketConnected_ = false;
+    OrderQueue orders_;
+    UnconfirmedCommands unconfirmed_;
     ReplyAssembler assembler_;
     // An unfinished reply is dropped when the rest does not come in time.
     QTimer fragmentTimer_;
-    // When each written frame's reply is due, oldest first.
-    QList<QDeadlineTimer> replyDeadlines_;
+    // Frames given to the current socket and not answered yet, oldest first.
+    QList<SentFrame> sent_;
     QTimer replyTimer_;
 };
 

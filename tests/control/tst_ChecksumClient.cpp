@@ -75,13 +75,17 @@ private slots:
         QCOMPARE(values.last().size(), 12);
     }
 
-    void aChecksumThatIsNotWholeHexBytesGivesNoBytes_data() {
+    void anAnswerThatIsNotFourHexDigitsIsAFailure_data() {
         QTest::addColumn<QByteArray>("body");
         QTest::newRow("blank inside") << QByteArray("85 C9");
         QTest::newRow("not UTF-8") << QByteArray("\xff\xfe\x41\x42");
-        QTest::newRow("odd") << QByteArray("85C");
+        QTest::newRow("three digits") << QByteArray("85C");
+        QTest::newRow("five digits") << QByteArray("85C90");
+        QTest::newRow("line end after") << QByteArray("85C9\r\n");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("a page") << QByteArray("<html>maintenance</html>");
     }
-    void aChecksumThatIsNotWholeHexBytesGivesNoBytes() {
+    void anAnswerThatIsNotFourHexDigitsIsAFailure() {
         QFETCH(QByteArray, body);
         ChecksumStub stub({200, "text/plain", body.toStdString(), false});
         auto handed = std::make_shared<Handed>();
@@ -89,8 +93,21 @@ private slots:
         ChecksumClient client = clientFor(stub.url(), handed);
         client.orderOperationWithOrderTag(EUI, QStringLiteral("01"), QStringLiteral("0300000005"),
                                           &context);
+        QTRY_COMPARE(handed->failures.size(), 1);
+        QVERIFY2(handed->failures.first().contains(QStringLiteral("not four hexadecimal digits")),
+                 qPrintable(handed->failures.first()));
+        QVERIFY(handed->frames.isEmpty());
+    }
+
+    void lowerCaseDigitsAreAChecksum() {
+        ChecksumStub stub({200, "text/plain", "85c9", false});
+        auto handed = std::make_shared<Handed>();
+        QObject context;
+        ChecksumClient client = clientFor(stub.url(), handed);
+        client.orderOperationWithOrderTag(EUI, QStringLiteral("01"), QStringLiteral("0300000005"),
+                                          &context);
         QTRY_COMPARE(handed->frames.size(), 1);
-        QVERIFY(!handed->frames.first().data); // so nothing would be written
+        QVERIFY(handed->frames.first().data);
     }
 
     void otherFailuresDropTheOrderAndReachTheFailureStepAndAGoneContextHearsNothing() {

@@ -50,6 +50,7 @@ public:
     }
 
     QString path() const { return dir_.filePath(QStringLiteral("defaults.json")); }
+    app::AppDelegate *delegate() const { return delegate_.get(); }
     platform::ui::Window *window() const { return delegate_->window(); }
     registry::EquipmentViewController *list() const { return delegate_->listScreen(); }
     platform::ui::NavigationController *navigation() const {

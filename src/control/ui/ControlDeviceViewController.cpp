@@ -4,6 +4,7 @@
 #include "control/ui/InfoViewController.h"
 #include "platform/ConsoleLog.h"
 #include "platform/DeferredCalls.h"
+#include "platform/ui/AlertAction.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/BarButtonItemExtension.h"
 #include "platform/ui/ImageNamed.h"
@@ -38,6 +39,10 @@ ControlDeviceViewController::ControlDeviceViewController(QWidget *parent)
 ControlDeviceViewController::~ControlDeviceViewController() {
     if (QWidget *host = window(); host && host != this)
         host->removeEventFilter(this);
+    // A panel destroyed without being popped (the window or the app going away) still hands
+    // its record back, once.
+    if (session_)
+        leave();
 }
 
 const std::shared_ptr<registry::Device> &ControlDeviceViewController::device() {
@@ -154,23 +159,7 @@ void ControlDeviceViewController::viewDidLoad() {
         session_->setPollInterval(*pollInterval_);
     if (replyTimeout_)
         session_->setReplyTimeout(*replyTimeout_);
-    connect(session_, &ControlSession::replyDecoded, this,
-            &ControlDeviceViewController::applyReply);
-    connect(session_, &ControlSession::connectFailed, this, [this] {
-        overlay::toast::showTextOnlyMessage(tr("连接服务器失败"));
-        settingTempLabel()->setText(tr("设备离线"));
-    });
-    connect(session_, &ControlSession::alreadyConnected, this,
-            [] { overlay::toast::showTextOnlyMessage(tr("socket已经连接")); });
-    connect(session_, &ControlSession::connectReportedWithoutConnection, this,
-            [] { overlay::toast::showError(tr("连接失败")); });
-    connect(session_, &ControlSession::unitOffline, this,
-            [this] { settingTempLabel()->setText(tr("设备离线")); });
-    connect(session_, &ControlSession::reconnectFailed, this, [](const QString &description) {
-        overlay::toast::showTextOnlyMessage(tr("连接服务器失败:%1").arg(description));
-    });
-    connect(session_, &ControlSession::checksumServiceOffline, this,
-            [this] { registry::presentOfflineAlert(*this); });
+    connectSessionSignals();
 
     // Every control forwards to its action.
     const auto bind = [this](QPushButton *button, void (ControlDeviceViewController::*action)()) {
@@ -191,7 +180,18 @@ void ControlDeviceViewController::viewDidLoad() {
     connect(Btn1(), &QPushButton::clicked, this, [this] { songfengTarget(Btn1()); });
 
     setup();
-    session_->connectServers();
+    // A port outside 1..65535 (a hand-edited file) is refused rather than cut to 16 bits, which
+    // would reach some other service.
+    if (session_->hasValidPort()) {
+        session_->connectServers();
+    } else {
+        const QString message =
+            tr("设备端口%1不在1到65535之间,无法连接,请删除后重新添加").arg(device()->port());
+        settingTempLabel()->setText(tr("设备离线"));
+        connectFailureTold_ = true;
+        platform::DeferredCalls::perform(
+            this, 0, [message] { overlay::toast::showTextOnlyMessage(message); });
+    }
 
     // A unit whose frames cannot be built would poll into silence: say so once, when the panel
     // is on screen (the message goes to the window that shows it).
@@ -202,9 +202,66 @@ void ControlDeviceViewController::viewDidLoad() {
         platform::DeferredCalls::perform(
             this, 0, [message] { overlay::toast::showTextOnlyMessage(message); });
     }
-    // Closing the window leaves the unit as the back button does.
+    // Closing the window, or a pop that did not come through pop(), leaves the unit as the back
+    // button does.
     if (QWidget *host = window(); host && host != this)
         host->installEventFilter(this);
+    if (platform::ui::NavigationController *navigation = navigationController()) {
+        connect(navigation, &platform::ui::NavigationController::didPop, this,
+                [this](platform::ui::ViewController *popped) {
+                    if (popped == this)
+                        leave();
+                });
+    }
+}
+
+void ControlDeviceViewController::connectSessionSignals() {
+    connect(session_, &ControlSession::replyDecoded, this,
+            &ControlDeviceViewController::applyReply);
+    connect(session_, &ControlSession::connected, this, [this] { connectFailureTold_ = false; });
+    connect(session_, &ControlSession::connectFailed, this, [this] {
+        if (!connectFailureTold_)
+            overlay::toast::showTextOnlyMessage(tr("连接服务器失败"));
+        connectFailureTold_ = true;
+        settingTempLabel()->setText(tr("设备离线"));
+    });
+    connect(session_, &ControlSession::alreadyConnected, this,
+            [] { overlay::toast::showTextOnlyMessage(tr("socket已经连接")); });
+    connect(session_, &ControlSession::connectReportedWithoutConnection, this,
+            [] { overlay::toast::showError(tr("连接失败")); });
+    connect(session_, &ControlSession::unitOffline, this,
+            [this] { settingTempLabel()->setText(tr("设备离线")); });
+    connect(session_, &ControlSession::reconnectFailed, this, [](const QString &description) {
+        overlay::toast::showTextOnlyMessage(tr("连接服务器失败:%1").arg(description));
+    });
+    connect(session_, &ControlSession::checksumServiceOffline, this,
+            &ControlDeviceViewController::showOffline);
+    // A frame went out, so the network and the service work again.
+    connect(session_, &ControlSession::frameSent, this, [this] { offlineTold_ = false; });
+    connect(session_, &ControlSession::commandNotSent, this,
+            [](const QString &, ControlSession::NotSentReason why) {
+                overlay::toast::showTextOnlyMessage(
+                    why == ControlSession::NotSentReason::InvalidAnswer
+                        ? tr("指令未发送:校验服务的应答无效,稍后自动重发")
+                        : tr("指令未发送:无法连接校验服务,稍后自动重发"));
+            });
+    connect(session_, &ControlSession::commandRefused, this, [](const QString &, const QString &) {
+        overlay::toast::showTextOnlyMessage(tr("设备拒绝了该指令"));
+    });
+}
+
+platform::ui::AlertController *ControlDeviceViewController::offlineAlert() const {
+    return offlineAlert_ && offlineAlert_->isVisible() ? offlineAlert_.data() : nullptr;
+}
+
+void ControlDeviceViewController::showOffline() {
+    // Polling goes on while there is no network; the alert is shown once until a frame gets out
+    // again, and never a second one over the first.
+    settingTempLabel()->setText(tr("设备离线"));
+    if (offlineTold_ || offlineAlert())
+        return;
+    offlineTold_ = true;
+    offlineAlert_ = registry::presentOfflineAlert(*this);
 }
 
 void ControlDeviceViewController::setup() {

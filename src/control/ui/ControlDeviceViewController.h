@@ -24,6 +24,9 @@ class QPushButton;
 namespace Ui {
 class ControlDeviceViewController;
 }
+namespace splitac::platform::ui {
+class AlertController;
+}
 
 namespace splitac::control {
 
@@ -73,6 +76,8 @@ public:
 
     // The session (after the view has loaded).
     ControlSession *session() const { return session_; }
+    // The offline alert while it is open.
+    platform::ui::AlertController *offlineAlert() const;
 
     // Outlets.
     QFrame *firstView() const;
@@ -142,7 +147,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void connectSessionSignals();
     void applyReply(const ReplyEffects &effects);
+    void showOffline();
     void storeList();
     // Stops the session and hands the record back, once.
     void leave();
@@ -162,6 +169,11 @@ private:
     ControlSession *session_ = nullptr;
     QPointer<InfoViewController> info_;
     bool left_ = false;
+    // A failure that repeats is told once and then shown by the label until a success: a
+    // connection that comes up, a frame that goes out.
+    bool connectFailureTold_ = false;
+    bool offlineTold_ = false;
+    QPointer<platform::ui::AlertController> offlineAlert_;
 };
 
 } // namespace splitac::control

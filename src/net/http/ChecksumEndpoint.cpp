@@ -2,6 +2,7 @@
 
 #include "net/http/HTTPResponseSerializer.h"
 #include "net/http/HTTPSessionManager.h"
+#include "platform/url_session/URLError.h"
 
 namespace splitac::net {
 
@@ -40,7 +41,15 @@ QString ChecksumEndpoint::requestURLFor(const QString &value) const {
 }
 
 bool ChecksumEndpoint::isOffline(const platform::Error &error) {
-    return !error.isNull() && error.localizedDescription() == OfflineDescription;
+    // A few levels are plenty: the HTTP layers wrap a transport error at most once or twice.
+    std::optional<platform::Error> current = error;
+    for (int depth = 0; depth < 4 && current && !current->isNull(); ++depth) {
+        if (current->domain() == url_session::URLError::Domain &&
+            current->code() == url_session::URLError::NotConnectedToInternet)
+            return true;
+        current = current->underlyingError();
+    }
+    return false;
 }
 
 void ChecksumEndpoint::get(const QString &value, const Success &success,

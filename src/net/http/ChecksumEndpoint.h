@@ -36,9 +36,12 @@ public:
     // stored record holds it stays the one query value (hexadecimal text is unchanged).
     QString requestURLFor(const QString &value) const;
 
-    // The text the HTTP client gives a failure when no network is up.
+    // The text the HTTP client gives a failure when no network is up (for messages only).
     static inline const QString OfflineDescription =
         QStringLiteral("The Internet connection appears to be offline.");
+    // Whether the request failed because no network is up: the URL error "not connected to the
+    // Internet" (-1009), on the error itself or on one it wraps. Decided by domain and code, so a
+    // translated or reworded description changes nothing.
     static bool isOffline(const platform::Error &error);
 
     // Asks the service for value's checksum with a new session manager (one per request, with a

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QLabel>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <cstdio>
@@ -28,7 +30,8 @@ QList<AlertController *> alertsIn(QWidget *window) {
     return window->findChildren<AlertController *>(QString(), Qt::FindDirectChildrenOnly);
 }
 
-// In a network namespace with no network: two orders, then print how many alerts came up.
+// In a network namespace with no network: a stream of polls and two commands, as a minute of
+// polling would give; prints how many alerts came up and what the label shows.
 int runOfflineOrders(int argc, char **argv) {
     QApplication app(argc, argv);
     platform::ui::Window window;
@@ -36,14 +39,25 @@ int runOfflineOrders(int argc, char **argv) {
     panel->setDevice(unit());
     window.setRootViewController(new platform::ui::NavigationController(panel));
     window.show();
-    panel->orderOperationWithOrderTag(QStringLiteral("0300000005"));
+    QSignalSpy failures(panel->session(), &control::ControlSession::checksumServiceOffline);
+    const auto waitForFailures = [&](qsizetype count) {
+        QDeadlineTimer deadline(20000);
+        while (failures.size() < count && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    };
     panel->orderOperationWithOrderTag(QStringLiteral("0600000001"));
-    QDeadlineTimer deadline(20000);
-    while (alertsIn(&window).size() < 2 && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-    for (AlertController *alert : alertsIn(&window))
-        std::printf("alert [%s]\n", alert->message().toUtf8().constData());
-    std::printf("alerts=%d\n", int(alertsIn(&window).size()));
+    for (int poll = 0; poll < 12; ++poll) {
+        panel->session()->getState();
+        waitForFailures(failures.size() + 1);
+    }
+    panel->orderOperationWithOrderTag(QStringLiteral("0600000000"));
+    waitForFailures(failures.size() + 1);
+    for (AlertController *alert : alertsIn(&window)) {
+        if (alert->isVisible())
+            std::printf("alert [%s]\n", alert->message().toUtf8().constData());
+    }
+    std::printf("failures=%d\n", int(failures.size()));
+    std::printf("label [%s]\n", panel->settingTempLabel()->text().toUtf8().constData());
     return 0;
 }
 
@@ -52,15 +66,17 @@ int runOfflineOrders(int argc, char **argv) {
 class TestControlDeviceViewController : public QObject {
     Q_OBJECT
 private slots:
-    void twoOrdersFailingOfflineShowTwoAlerts() {
+    void offlineFailuresThatRepeatShowOneAlert() {
         QString skip;
         QString errors;
         const QString output =
             testing::runOffline({QStringLiteral("--offline-orders")}, &skip, &errors);
         if (!skip.isEmpty())
             QSKIP(qPrintable(skip));
-        QVERIFY2(output.contains(QStringLiteral("alerts=2")), qPrintable(output + errors));
-        QCOMPARE(output.count(QStringLiteral("alert [你的网络出现问题,请检查网络!]")), 2);
+        QVERIFY2(output.contains(QStringLiteral("failures=14")), qPrintable(output + errors));
+        QCOMPARE(output.count(QStringLiteral("alert [")), 1);
+        QCOMPARE(output.count(QStringLiteral("alert [你的网络出现问题,请检查网络!]")), 1);
+        QVERIFY2(output.contains(QStringLiteral("label [设备离线]")), qPrintable(output));
     }
 };
 

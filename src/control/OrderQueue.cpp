@@ -1,0 +1,42 @@
+#include "control/OrderQueue.h"
+
+namespace splitac::control {
+
+bool OrderQueue::isRead(const QString &order) {
+    return order.startsWith(QStringLiteral("03")) || order.startsWith(QStringLiteral("04"));
+}
+
+std::optional<quint64> OrderQueue::enqueue(const QString &order, Origin origin) {
+    if (isRead(order) && isWaiting(order))
+        return std::nullopt;
+    queued_.append(Entry{order, origin, ++lastSequence_});
+    return lastSequence_;
+}
+
+std::optional<OrderQueue::Entry> OrderQueue::startNext() {
+    if (inFlight_ || queued_.isEmpty())
+        return std::nullopt;
+    inFlight_ = queued_.takeFirst();
+    return inFlight_;
+}
+
+void OrderQueue::finishInFlight() {
+    inFlight_.reset();
+}
+
+bool OrderQueue::isWaiting(const QString &order) const {
+    if (inFlight_ && inFlight_->order == order)
+        return true;
+    for (const Entry &entry : queued_) {
+        if (entry.order == order)
+            return true;
+    }
+    return false;
+}
+
+void OrderQueue::clear() {
+    queued_.clear();
+    inFlight_.reset();
+}
+
+} // namespace splitac::control

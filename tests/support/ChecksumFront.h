@@ -1,0 +1,154 @@
+#pragma once
+
+// A front before the checksum service on 127.0.0.1 (port chosen by the system), on its own
+// threads for the duration of a test. It passes each GET /kelvorant/CRC16 on to the real service
+// and returns its answer, except that the test can hold chosen values back until it releases
+// them (so answers come late, together, or in another order than asked), hold every request
+// (a service that never answers), or answer with a body of its own (garbage). Every query value
+// of "crc" is recorded in the order it arrived.
+
+#include <httplib.h>
+
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+
+namespace splitac::testing {
+
+class ChecksumFront {
+public:
+    explicit ChecksumFront(int servicePort)
+        : servicePort_(servicePort) {
+        start();
+    }
+
+    ~ChecksumFront() { stop(); }
+
+    // Stops listening: requests are refused until start() listens again on the same port.
+    void stop() {
+        if (!server_)
+            return;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        released_.notify_all();
+        server_->stop();
+        thread_.join();
+        server_.reset();
+    }
+    // Listens (again); false when the port could not be taken.
+    bool start() {
+        if (server_)
+            return true;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = false;
+        }
+        server_ = std::make_unique<httplib::Server>();
+        server_->Get("/kelvorant/CRC16", [this](const httplib::Request &req,
+                                                httplib::Response &res) { answer(req, res); });
+        server_->set_keep_alive_timeout(0);
+        if (port_ == 0) {
+            port_ = server_->bind_to_any_port("127.0.0.1");
+        } else if (!server_->bind_to_port("127.0.0.1", port_)) {
+            server_.reset();
+            return false;
+        }
+        thread_ = std::thread([this] { server_->listen_after_bind(); });
+        while (!server_->is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return true;
+    }
+
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
+
+    // Requests for this crc value wait until release().
+    void hold(const QString &value) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        held_.insert(value.toStdString());
+    }
+    void release(const QString &value) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            held_.erase(value.toStdString());
+        }
+        released_.notify_all();
+    }
+    // Every request waits (true) or all waiting ones go on (false).
+    void holdAll(bool hold) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            holdAll_ = hold;
+        }
+        released_.notify_all();
+    }
+    // Answers with this body (status 200, text/plain) instead of the service's; nothing: the
+    // service's answer again.
+    void answerWith(std::optional<std::string> body) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        body_ = std::move(body);
+    }
+
+    QStringList values() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return values_;
+    }
+    // Requests arrived and not answered yet.
+    int waiting() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return waiting_;
+    }
+
+private:
+    void answer(const httplib::Request &req, httplib::Response &res) {
+        const std::string value = req.get_param_value("crc");
+        std::optional<std::string> ownBody;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            values_ << QString::fromStdString(value);
+            ++waiting_;
+            released_.wait(lock,
+                           [&] { return stopping_ || (!holdAll_ && held_.count(value) == 0); });
+            --waiting_;
+            if (stopping_)
+                return;
+            ownBody = body_;
+        }
+        if (ownBody) {
+            res.set_content(*ownBody, "text/plain");
+            return;
+        }
+        httplib::Client service("127.0.0.1", servicePort_);
+        const auto forwarded = service.Get(req.target);
+        if (!forwarded) {
+            res.status = 502;
+            return;
+        }
+        res.status = forwarded->status;
+        res.set_content(forwarded->body, forwarded->get_header_value("Content-Type").c_str());
+    }
+
+    std::unique_ptr<httplib::Server> server_;
+    int servicePort_;
+    int port_ = 0;
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    std::condition_variable released_;
+    bool stopping_ = false;
+    bool holdAll_ = false;
+    std::set<std::string> held_;
+    std::optional<std::string> body_;
+    QStringList values_;
+    int waiting_ = 0;
+};
+
+} // namespace splitac::testing
