@@ -13,7 +13,16 @@ struct SoakFigures {
     int pollsSent = 0;     // state polls written to the gateway
     int pollsAnswered = 0; // whole state answers decoded
     int commands = 0;      // orders tapped on the panel's buttons
-    int echoes = 0;        // write echoes decoded
+    int burstTaps = 0;     // of these, taps in quick bursts during faults
+    // After each calm period: checks that the unit holds the settings tapped last; the tapped
+    // commands seen at the gateway, replaced by a later tap before they went out, or refused by
+    // the unit; and the longest wait for every command to be confirmed.
+    int settleChecks = 0;
+    int tappedReached = 0;
+    int tappedReplaced = 0;
+    int tappedRefused = 0;
+    qint64 worstSettleMs = 0;
+    int echoes = 0; // write echoes decoded
     int measurementAnswers = 0;
     QMap<QString, int> faults; // episodes by kind (gateway and service restarts included)
     int recoveries = 0;

@@ -101,6 +101,8 @@ QString SoakRun::episodeName(Episode episode) {
         return QStringLiteral("gateway restart");
     case Episode::ServiceRestart:
         return QStringLiteral("service restart");
+    case Episode::SlowService:
+        return QStringLiteral("slow service");
     }
     return {};
 }
@@ -151,13 +153,43 @@ bool SoakRun::waitFor(const std::function<bool()> &done, qint64 ms) {
     return done();
 }
 
-void SoakRun::paceWithTaps(qint64 ms) {
+void SoakRun::paceWithTaps(qint64 ms, bool bursts) {
     QElapsedTimer paced;
     paced.start();
     while (paced.elapsed() < ms) {
         pace(std::min<qint64>(ms - paced.elapsed(), 400 + random_.bounded(500)));
-        if (paced.elapsed() < ms && !awaitingRecovery_)
+        if (paced.elapsed() >= ms || awaitingRecovery_)
+            continue;
+        if (bursts && random_.bounded(3) == 0)
+            tapBurst();
+        else
             tapSomething();
+    }
+}
+
+void SoakRun::tapBurst() {
+    ControlDeviceViewController *shown = panel();
+    auto *navigation = delegate_->listScreen()->navigationController();
+    if (!shown || navigation->topViewController() != shown || shown->pickerView()->isVisible())
+        return;
+    const int count = 3 + int(random_.bounded(4));
+    for (int i = 0; i < count; ++i) {
+        QList<QAbstractButton *> candidates{shown->Btn2(), shown->Btn6(), shown->Btn4(),
+                                            shown->Btn5()};
+        for (QPushButton *mode : shown->modelButtons())
+            candidates << mode;
+        QList<QAbstractButton *> enabled;
+        for (QAbstractButton *button : candidates) {
+            if (button->isVisible() && button->isEnabled())
+                enabled << button;
+        }
+        if (enabled.isEmpty())
+            return;
+        if (tapCommand(enabled.at(int(random_.bounded(int(enabled.size())))))) {
+            ++figures_.commands;
+            ++figures_.burstTaps;
+        }
+        pace(20 + random_.bounded(60));
     }
 }
 
@@ -200,10 +232,10 @@ bool SoakRun::setUp() {
     if (stored.open(QIODevice::ReadOnly))
         lastStored_ = stored.readAll();
 
+    front_ = std::make_unique<testing::ChecksumFront>(servicePort_);
     defaults_ = std::make_unique<platform::UserDefaults>(path);
     delegate_ = std::make_unique<app::AppDelegate>(
-        *defaults_, *net::ChecksumEndpoint::fromString(
-                        QStringLiteral("http://127.0.0.1:%1").arg(servicePort_)));
+        *defaults_, *net::ChecksumEndpoint::fromString(front_->url()));
     delegate_->setProbesNetwork(false);
     delegate_->setPanelTimingForTesting(options_.pollInterval, options_.replyTimeout);
     delegate_->applicationDidFinishLaunching();
@@ -231,6 +263,9 @@ bool SoakRun::setUp() {
     connect(panel_->session(), &control::ControlSession::replyDecoded, this,
             &SoakRun::onReplyDecoded);
     connect(panel_->session(), &control::ControlSession::frameSent, this, &SoakRun::onFrameSent);
+    connect(panel_->session(), &control::ControlSession::commandRefused, this,
+            [this](const QString &order) { onCommandRefused(order); });
+    gateway_.clearReceivedRequests();
 
     // Every write of the stored file replaces it (temporary file, rename): watch the folder.
     watcher_ = std::make_unique<QFileSystemWatcher>(QStringList{dir_.path()});
@@ -243,6 +278,7 @@ void SoakRun::tearDown() {
     watcher_.reset();
     delegate_.reset();
     defaults_.reset();
+    front_.reset();
     gateway_.stop();
     service_.stop();
 }
@@ -446,6 +482,10 @@ void SoakRun::beginEpisode(Episode episode) {
     case Episode::ServiceRestart:
         service_.stop();
         return;
+    case Episode::SlowService:
+        // Sometimes slower than the 3-s time-out of a checksum request.
+        front_->setDelay(std::chrono::milliseconds(300 + random_.bounded(3500)));
+        return;
     }
     gateway_.setFaults(faults);
 }
@@ -455,6 +495,8 @@ void SoakRun::endEpisode(Episode episode) {
         restartGateway();
     else if (episode == Episode::ServiceRestart)
         restartService();
+    else if (episode == Episode::SlowService)
+        front_->setDelay(std::chrono::milliseconds(0));
     else
         gateway_.setFaults({});
     awaitingRecovery_ = true;
@@ -466,6 +508,105 @@ bool SoakRun::tap(QAbstractButton *button) {
         return false;
     QTest::mouseClick(button, Qt::LeftButton);
     return true;
+}
+
+std::optional<QString> SoakRun::orderOf(QAbstractButton *button) const {
+    ControlDeviceViewController *shown = panel();
+    if (!shown || !button)
+        return std::nullopt;
+    if (button == shown->Btn2())
+        return OrderCatalogue::PowerOff;
+    if (button == shown->Btn6())
+        return OrderCatalogue::PowerOn;
+    if (button == shown->Btn4())
+        return OrderCatalogue::speedStepOrder(shown->device()->speed());
+    if (button == shown->Btn5())
+        return OrderCatalogue::modeStepOrder(int(shown->device()->modelIndex()));
+    if (button == shown->settingTempBtn())
+        return OrderCatalogue::temperatureOrder(shown->pickerView()->selectedRowInComponent(0));
+    static const int modeCodes[] = {OrderCatalogue::ModeAutomatic, OrderCatalogue::ModeCooling,
+                                    OrderCatalogue::ModeDrying, OrderCatalogue::ModeHeating,
+                                    OrderCatalogue::ModeFanOnly};
+    const int position = int(shown->modelButtons().indexOf(button));
+    if (position >= 0)
+        return OrderCatalogue::modeOrder(modeCodes[position]);
+    return std::nullopt;
+}
+
+bool SoakRun::tapCommand(QAbstractButton *button) {
+    // Taken before the tap: the panel computes its order from the record as it is now.
+    const std::optional<QString> order = orderOf(button);
+    if (!tap(button))
+        return false;
+    if (order) {
+        lastTapped_[order->mid(2, 4)] = *order;
+        tappedSinceCheck_ << *order;
+    }
+    return true;
+}
+
+void SoakRun::onCommandRefused(const QString &order) {
+    // The unit will not take it and the user was told: it is no longer the state asked for.
+    const QString registerAddress = order.mid(2, 4);
+    if (lastTapped_.value(registerAddress) == order)
+        lastTapped_.remove(registerAddress);
+    refusedSinceCheck_ << order;
+}
+
+void SoakRun::settleAndCheck() {
+    ControlDeviceViewController *shown = panel();
+    if (!shown)
+        return;
+    control::ControlSession *session = shown->session();
+    QElapsedTimer settling;
+    settling.start();
+    if (!waitFor(
+            [&] {
+                return session->unconfirmedCommands().isEmpty() && session->waitingOrders() == 0;
+            },
+            5000)) {
+        fail(QStringLiteral("commands still unconfirmed 5 s into a calm period: %1")
+                 .arg(session->unconfirmedCommands().join(u' ')));
+    }
+    figures_.worstSettleMs = std::max(figures_.worstSettleMs, settling.elapsed());
+    ++figures_.settleChecks;
+
+    const UnitRegisters held = *gateway_.registers(openUnit_);
+    const QMap<QString, quint16> registers{{QStringLiteral("0000"), held.power},
+                                           {QStringLiteral("0001"), held.mode},
+                                           {QStringLiteral("0002"), held.fanSpeed},
+                                           {QStringLiteral("0003"), held.setTemperature}};
+    for (auto it = lastTapped_.cbegin(); it != lastTapped_.cend(); ++it) {
+        const quint16 wanted = quint16(it.value().mid(6, 4).toUInt(nullptr, 16));
+        if (registers.value(it.key()) != wanted)
+            fail(QStringLiteral("register %1 holds %2 after a calm period, not %3 as tapped last")
+                     .arg(it.key())
+                     .arg(registers.value(it.key()))
+                     .arg(wanted));
+    }
+    const QStringList received = gateway_.receivedRequests();
+    const QString station = QStringLiteral("01");
+    for (qsizetype i = 0; i < tappedSinceCheck_.size(); ++i) {
+        const QString &order = tappedSinceCheck_.at(i);
+        if (received.contains(station + order)) {
+            ++figures_.tappedReached;
+            continue;
+        }
+        if (refusedSinceCheck_.contains(order)) {
+            ++figures_.tappedRefused;
+            continue;
+        }
+        bool replaced = false;
+        for (qsizetype later = i + 1; later < tappedSinceCheck_.size() && !replaced; ++later)
+            replaced = tappedSinceCheck_.at(later).mid(2, 4) == order.mid(2, 4);
+        if (replaced)
+            ++figures_.tappedReplaced;
+        else
+            fail(QStringLiteral("the tapped command %1 never reached the gateway").arg(order));
+    }
+    tappedSinceCheck_.clear();
+    refusedSinceCheck_.clear();
+    gateway_.clearReceivedRequests();
 }
 
 void SoakRun::tapSomething() {
@@ -485,31 +626,31 @@ void SoakRun::tapSomething() {
         }
         shown->pickerView()->selectRow(int(random_.bounded(OrderCatalogue::TemperatureCount)), 0,
                                        false);
-        figures_.commands += tap(shown->settingTempBtn());
+        figures_.commands += tapCommand(shown->settingTempBtn());
         return;
     }
     if (shown->device()->state() == 0) {
         // Off: mostly switch it on again, as a person would.
-        figures_.commands += tap(random_.bounded(5) == 0 ? shown->Btn2() : shown->Btn6());
+        figures_.commands += tapCommand(random_.bounded(5) == 0 ? shown->Btn2() : shown->Btn6());
         return;
     }
     const QList<QPushButton *> modes = shown->modelButtons();
     switch (random_.bounded(10)) {
     case 0:
-        figures_.commands += tap(shown->Btn2()); // off
+        figures_.commands += tapCommand(shown->Btn2()); // off
         break;
     case 1:
-        figures_.commands += tap(shown->Btn6()); // on again
+        figures_.commands += tapCommand(shown->Btn6()); // on again
         break;
     case 2:
     case 3:
-        figures_.commands += tap(modes.value(int(random_.bounded(modes.size()))));
+        figures_.commands += tapCommand(modes.value(int(random_.bounded(modes.size()))));
         break;
     case 4:
-        figures_.commands += tap(shown->Btn4()); // fan-speed step
+        figures_.commands += tapCommand(shown->Btn4()); // fan-speed step
         break;
     case 5:
-        figures_.commands += tap(shown->Btn5()); // mode step
+        figures_.commands += tapCommand(shown->Btn5()); // mode step
         break;
     case 6:
     case 7:
@@ -610,9 +751,9 @@ SoakFigures SoakRun::run() {
     qint64 nextReport = 60'000;
 
     static constexpr Episode Episodes[] = {
-        Episode::Delay,          Episode::Silence,       Episode::CloseAfter, Episode::Refuse,
-        Episode::Garbage,        Episode::Exception,     Episode::Split,      Episode::Pair,
-        Episode::GatewayRestart, Episode::ServiceRestart};
+        Episode::Delay,          Episode::Silence,        Episode::CloseAfter, Episode::Refuse,
+        Episode::Garbage,        Episode::Exception,      Episode::Split,      Episode::Pair,
+        Episode::GatewayRestart, Episode::ServiceRestart, Episode::SlowService};
     while (clock_.elapsed() < total && figures_.failures.size() < 20) {
         changeMeasurements();
         const Episode episode = Episodes[random_.bounded(int(std::size(Episodes)))];
@@ -620,7 +761,7 @@ SoakFigures SoakRun::run() {
             std::printf("%7.1f s: %s\n", clock_.elapsed() / 1000.0,
                         qPrintable(episodeName(episode)));
         beginEpisode(episode);
-        paceWithTaps(1000 + random_.bounded(3000));
+        paceWithTaps(1000 + random_.bounded(3000), true);
         endEpisode(episode);
         // Recovery is timed with no taps in the way; a panel that has not recovered after 5 s
         // counts as a failure.
@@ -630,6 +771,7 @@ SoakFigures SoakRun::run() {
             awaitingRecovery_ = false;
         }
         paceWithTaps(1000 + random_.bounded(3000));
+        settleAndCheck();
         if (clock_.elapsed() >= nextReport) {
             std::printf("soak: %3lld s  polls %d  commands %d  faults %d  RSS %lld KiB (anonymous "
                         "%lld, files %lld)  heap %lld KiB  window objects %d\n",

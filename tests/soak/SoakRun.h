@@ -6,8 +6,10 @@
 #include "control/ReplyDecoder.h"
 #include "gateway/SimulatedGateway.h"
 #include "registry/DeviceList.h"
+#include "support/ChecksumFront.h"
 
 #include <QElapsedTimer>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QRandomGenerator>
@@ -17,6 +19,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAbstractButton;
 class QFileSystemWatcher;
@@ -70,7 +73,8 @@ private:
         Split,
         Pair,
         GatewayRestart,
-        ServiceRestart
+        ServiceRestart,
+        SlowService
     };
     static QString episodeName(Episode episode);
 
@@ -78,8 +82,11 @@ private:
     void tearDown();
     // Lets the app run for this long (event loop, no busy waiting).
     void pace(qint64 ms);
-    // Lets the app run for this long and taps a command every 0.4 to 0.9 s.
-    void paceWithTaps(qint64 ms);
+    // Lets the app run for this long and taps a command every 0.4 to 0.9 s; with bursts, now and
+    // then several commands in quick succession instead.
+    void paceWithTaps(qint64 ms, bool bursts = false);
+    // Three to six command buttons tapped 20 to 80 ms apart, as an impatient person does.
+    void tapBurst();
     // Runs the event loop until done() or the deadline; answers done().
     bool waitFor(const std::function<bool()> &done, qint64 ms);
 
@@ -93,7 +100,17 @@ private:
     // One tap of a person on whatever the top screen offers.
     void tapSomething();
     bool tap(QAbstractButton *button);
+    // tap() for a button that sends a command: remembers the order it sends.
+    bool tapCommand(QAbstractButton *button);
+    // The order the panel sends for a tap on this button now; nothing for other buttons.
+    std::optional<QString> orderOf(QAbstractButton *button) const;
     control::ControlDeviceViewController *panel() const;
+    // After a calm period: no taps until the panel has every command confirmed, then the unit
+    // must hold the value tapped last for each setting, and every command tapped since the last
+    // check must have reached the gateway (unless a later tap of the same setting replaced it
+    // before it went out, or the unit refused it).
+    void settleAndCheck();
+    void onCommandRefused(const QString &order);
 
     void onReplyDecoded(const control::ReplyEffects &effects);
     void onFrameSent(const QString &frameText);
@@ -118,6 +135,8 @@ private:
     std::unique_ptr<app::AppDelegate> delegate_;
     tools::gateway::SimulatedGateway gateway_;
     tools::checksum::ChecksumService service_;
+    // The panel asks the service through this front, which can make it slow.
+    std::unique_ptr<testing::ChecksumFront> front_;
     quint16 gatewayPort_ = 0;
     quint16 servicePort_ = 0;
     registry::DeviceList seed_;
@@ -137,6 +156,12 @@ private:
     QElapsedTimer sinceFaultEnded_;
     int stateAnswersSeen_ = 0;
     int echoesSeen_ = 0;
+
+    // The last command tapped for each register ("0000" power ... "0003" set temperature), and
+    // the commands tapped since the last check, in order.
+    QMap<QString, QString> lastTapped_;
+    QStringList tappedSinceCheck_;
+    QStringList refusedSinceCheck_;
 };
 
 } // namespace splitac::soak

@@ -78,6 +78,13 @@ int main(int argc, char **argv) {
                 figures.pollsAnswered);
     std::printf("  commands tapped: %d, echoes decoded: %d, measurement answers: %d\n",
                 figures.commands, figures.echoes, figures.measurementAnswers);
+    std::printf("  of them in quick bursts during faults: %d\n", figures.burstTaps);
+    std::printf("  calm-period checks: %d (unit holds the settings tapped last), longest wait for "
+                "every command to be confirmed %lld ms\n",
+                figures.settleChecks, static_cast<long long>(figures.worstSettleMs));
+    std::printf("  tapped commands: %d seen at the gateway, %d replaced by a later tap before "
+                "they went out, %d refused by the unit\n",
+                figures.tappedReached, figures.tappedReplaced, figures.tappedRefused);
     std::printf("  faults: %d (%s)\n", faultCount, qPrintable(faults.join(QStringLiteral(", "))));
     std::printf("  recoveries: %d, worst %lld ms, after the last fault %lld ms (poll %lld ms)\n",
                 figures.recoveries, static_cast<long long>(figures.worstRecoveryMs),

@@ -3,8 +3,9 @@
 // A front before the checksum service on 127.0.0.1 (port chosen by the system), on its own
 // threads for the duration of a test. It passes each GET /kelvorant/CRC16 on to the real service
 // and returns its answer, except that the test can hold chosen values back until it releases
-// them (so answers come late, together, or in another order than asked), hold every request
-// (a service that never answers), or answer with a body of its own (garbage). Every query value
+// them (so answers come late, together, or in another order than asked), delay every answer (a
+// slow service), hold every request (a service that never answers), stop listening (a service
+// that refuses), or answer with a body of its own (garbage). Every query value
 // of "crc" is recorded in the order it arrived.
 
 #include <httplib.h>
@@ -91,6 +92,15 @@ public:
         }
         released_.notify_all();
     }
+    // Every answer waits this long after its request came (a slow service); setting it again
+    // applies the new delay to the requests waiting now, so 0 lets them all go at once.
+    void setDelay(std::chrono::milliseconds delay) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            delay_ = delay;
+        }
+        released_.notify_all();
+    }
     // Answers with this body (status 200, text/plain) instead of the service's; nothing: the
     // service's answer again.
     void answerWith(std::optional<std::string> body) {
@@ -111,13 +121,20 @@ public:
 private:
     void answer(const httplib::Request &req, httplib::Response &res) {
         const std::string value = req.get_param_value("crc");
+        const auto arrived = std::chrono::steady_clock::now();
         std::optional<std::string> ownBody;
         {
             std::unique_lock<std::mutex> lock(mutex_);
             values_ << QString::fromStdString(value);
             ++waiting_;
-            released_.wait(lock,
-                           [&] { return stopping_ || (!holdAll_ && held_.count(value) == 0); });
+            const auto heldBack = [&] { return holdAll_ || held_.count(value) != 0; };
+            while (!stopping_ &&
+                   (heldBack() || std::chrono::steady_clock::now() < arrived + delay_)) {
+                if (heldBack())
+                    released_.wait(lock);
+                else
+                    released_.wait_until(lock, arrived + delay_);
+            }
             --waiting_;
             if (stopping_)
                 return;
@@ -147,6 +164,7 @@ private:
     bool holdAll_ = false;
     std::set<std::string> held_;
     std::optional<std::string> body_;
+    std::chrono::milliseconds delay_{0};
     QStringList values_;
     int waiting_ = 0;
 };

@@ -73,7 +73,10 @@ private slots:
             testing::runOffline({QStringLiteral("--offline-orders")}, &skip, &errors);
         if (!skip.isEmpty())
             QSKIP(qPrintable(skip));
-        QVERIFY2(output.contains(QStringLiteral("failures=14")), qPrintable(output + errors));
+        // Fourteen orders at least (a command that was not sent goes out again with each poll).
+        const qsizetype at = output.indexOf(QStringLiteral("failures="));
+        QVERIFY2(at >= 0, qPrintable(output + errors));
+        QVERIFY2(output.mid(at + 9).section(u'\n', 0, 0).toInt() >= 14, qPrintable(output));
         QCOMPARE(output.count(QStringLiteral("alert [")), 1);
         QCOMPARE(output.count(QStringLiteral("alert [你的网络出现问题,请检查网络!]")), 1);
         QVERIFY2(output.contains(QStringLiteral("label [设备离线]")), qPrintable(output));
