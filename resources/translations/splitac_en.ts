@@ -280,16 +280,24 @@
         <translation>Could not connect to the gateway: %1</translation>
     </message>
     <message>
-        <source>设备端口%1不在1到65535之间,无法连接,请删除后重新添加</source>
-        <translation>Port %1 is not between 1 and 65535, so the unit cannot be reached; delete it and add it again</translation>
+        <source>设备端口%1不在1到65535之间,请删除后重新添加</source>
+        <translation>Port %1 is not between 1 and 65535; delete the unit and add it again</translation>
     </message>
     <message>
-        <source>指令未发送:校验服务的应答无效,稍后自动重发</source>
-        <translation>Command not sent: the checksum service gave no valid answer; it will be sent again shortly</translation>
+        <source>无法连接设备</source>
+        <translation>Cannot reach the unit</translation>
     </message>
     <message>
-        <source>指令未发送:无法连接校验服务,稍后自动重发</source>
-        <translation>Command not sent: the checksum service cannot be reached; it will be sent again shortly</translation>
+        <source>指令未发送</source>
+        <translation>Command not sent</translation>
+    </message>
+    <message>
+        <source>校验服务应答无效,稍后自动重发</source>
+        <translation>The checksum service gave no valid answer; it will be sent again</translation>
+    </message>
+    <message>
+        <source>校验服务无法连接,稍后自动重发</source>
+        <translation>The checksum service cannot be reached; it will be sent again</translation>
     </message>
     <message>
         <source>设备拒绝了该指令</source>

@@ -185,12 +185,13 @@ void ControlDeviceViewController::viewDidLoad() {
     if (session_->hasValidPort()) {
         session_->connectServers();
     } else {
-        const QString message =
-            tr("设备端口%1不在1到65535之间,无法连接,请删除后重新添加").arg(device()->port());
+        const QString details =
+            tr("设备端口%1不在1到65535之间,请删除后重新添加").arg(device()->port());
         settingTempLabel()->setText(tr("设备离线"));
         connectFailureTold_ = true;
-        platform::DeferredCalls::perform(
-            this, 0, [message] { overlay::toast::showTextOnlyMessage(message); });
+        platform::DeferredCalls::perform(this, 0, [details] {
+            overlay::toast::showTextOnlyMessage(tr("无法连接设备"), details);
+        });
     }
 
     // A unit whose frames cannot be built would poll into silence: say so once, when the panel
@@ -238,12 +239,13 @@ void ControlDeviceViewController::connectSessionSignals() {
             &ControlDeviceViewController::showOffline);
     // A frame went out, so the network and the service work again.
     connect(session_, &ControlSession::frameSent, this, [this] { offlineTold_ = false; });
+    // A short title with the reason under it: the overlay keeps the title to one line.
     connect(session_, &ControlSession::commandNotSent, this,
             [](const QString &, ControlSession::NotSentReason why) {
                 overlay::toast::showTextOnlyMessage(
-                    why == ControlSession::NotSentReason::InvalidAnswer
-                        ? tr("指令未发送:校验服务的应答无效,稍后自动重发")
-                        : tr("指令未发送:无法连接校验服务,稍后自动重发"));
+                    tr("指令未发送"), why == ControlSession::NotSentReason::InvalidAnswer
+                                          ? tr("校验服务应答无效,稍后自动重发")
+                                          : tr("校验服务无法连接,稍后自动重发"));
             });
     connect(session_, &ControlSession::commandRefused, this, [](const QString &, const QString &) {
         overlay::toast::showTextOnlyMessage(tr("设备拒绝了该指令"));

@@ -49,7 +49,7 @@ protected:
             QPointer<QObject> child = static_cast<QChildEvent *>(event)->child();
             QTimer::singleShot(0, this, [this, child] {
                 if (auto *hud = qobject_cast<overlay::LumoProgressHUD *>(child.data()))
-                    texts << hud->label()->text();
+                    texts << hud->label()->text() + u'/' + hud->detailsLabelText();
             });
         }
         return false;
@@ -200,12 +200,12 @@ private slots:
     void checksumServiceFailures_data() {
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("message");
-        const QString unreachable = QStringLiteral("指令未发送:无法连接校验服务,稍后自动重发");
+        const QString unreachable = QStringLiteral("指令未发送/校验服务无法连接,稍后自动重发");
         QTest::newRow("refusing") << QStringLiteral("refusing") << unreachable;
         QTest::newRow("never answering") << QStringLiteral("hanging") << unreachable;
         QTest::newRow("answering garbage")
             << QStringLiteral("garbage")
-            << QStringLiteral("指令未发送:校验服务的应答无效,稍后自动重发");
+            << QStringLiteral("指令未发送/校验服务应答无效,稍后自动重发");
     }
     void checksumServiceFailures() {
         QFETCH(QString, failure);
@@ -305,9 +305,9 @@ private slots:
         ControlDeviceViewController *panel = rig.open();
         const qint64 stored = panel->device()->port();
         QVERIFY(stored > 65535);
-        QTRY_COMPARE(
-            rig.toastText(),
-            QStringLiteral("设备端口%1不在1到65535之间,无法连接,请删除后重新添加").arg(stored));
+        QTRY_COMPARE(rig.toastText(), QStringLiteral("无法连接设备"));
+        QCOMPARE(overlay::LumoProgressHUD::HUDForView(rig.window())->detailsLabelText(),
+                 QStringLiteral("设备端口%1不在1到65535之间,请删除后重新添加").arg(stored));
         QCOMPARE(panel->settingTempLabel()->text(), QStringLiteral("设备离线"));
         QVERIFY(!panel->session()->isPolling());
         // A tap tries nothing either: no socket was ever made.
