@@ -124,6 +124,10 @@
         <source>保存的设备列表无法读取: %1</source>
         <translation>The saved unit list could not be read: %1</translation>
     </message>
+    <message>
+        <source>设备列表未保存: %1</source>
+        <translation>The unit list was not saved: %1</translation>
+    </message>
 </context>
 <context>
     <name>DeviceTableViewCell</name>
@@ -137,6 +141,29 @@
     <message>
         <source>确定</source>
         <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>FileLock</name>
+    <message>
+        <source>无法建立锁文件 %1</source>
+        <translation>the lock file %1 could not be made</translation>
+    </message>
+    <message>
+        <source>没有权限</source>
+        <translation>permission denied</translation>
+    </message>
+    <message>
+        <source>未知错误</source>
+        <translation>unknown error</translation>
+    </message>
+    <message>
+        <source>无法建立锁文件 %1: %2</source>
+        <translation>the lock file %1 could not be made: %2</translation>
+    </message>
+    <message>
+        <source>另一个程序正在写入 %1,%2 秒后仍未写完</source>
+        <translation>another program is writing %1 and was not done after %2 s</translation>
     </message>
 </context>
 <context>
@@ -233,6 +260,10 @@
     <message>
         <source>原有文件无法读取或移走,未作改动</source>
         <translation>the existing file could not be read or moved aside, so it was left as it is</translation>
+    </message>
+    <message>
+        <source>只读打开,不写入</source>
+        <translation>opened for reading only, nothing written</translation>
     </message>
     <message>
         <source>无法创建文件夹</source>

@@ -2,6 +2,7 @@
 #include "app/DemoEnvironment.h"
 #include "app/DemoTour.h"
 #include "app/LaunchOptions.h"
+#include "app/SingleInstance.h"
 #include "app/UiLanguage.h"
 #include "platform/ConsoleLog.h"
 #include "platform/UserDefaults.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -55,6 +57,34 @@ int main(int argc, char *argv[]) {
                             : QDir(configDir).absoluteFilePath(QStringLiteral("defaults.json"));
     platform::UserDefaults defaults(defaultsPath);
 
+    // One app per device list: a second start brings the first one's window to the front and
+    // ends. A screenshot run only looks at the list and quits, so it neither waits for nor keeps
+    // out another app.
+    std::unique_ptr<app::SingleInstance> instance;
+    if (options.screenshotPath.isEmpty()) {
+        instance = std::make_unique<app::SingleInstance>(QFileInfo(defaultsPath).absolutePath());
+        switch (instance->claim()) {
+        case app::SingleInstance::Claim::Holder:
+            if (!instance->message().isEmpty())
+                std::fprintf(stderr, "splitac: %s\n", qPrintable(instance->message()));
+            break;
+        case app::SingleInstance::Claim::HandedOver:
+            std::fprintf(stdout,
+                         "splitac is already running for the device list in %s; its window was "
+                         "brought to the front\n",
+                         qPrintable(QFileInfo(defaultsPath).absolutePath()));
+            return 0;
+        case app::SingleInstance::Claim::Refused:
+            std::fprintf(stderr, "splitac: %s\n", qPrintable(instance->message()));
+            return 1;
+        case app::SingleInstance::Claim::Unguarded:
+            std::fprintf(stderr,
+                         "splitac: warning: %s; a second start on this list is not kept out\n",
+                         qPrintable(instance->message()));
+            break;
+        }
+    }
+
     // The demo's gateway and checksum service run in this process, on loopback only.
     std::unique_ptr<app::DemoEnvironment> demo;
     if (options.demo) {
@@ -83,6 +113,10 @@ int main(int argc, char *argv[]) {
         delegate.setPanelTimingForTesting(app::DemoTour::PanelPollInterval,
                                           std::chrono::milliseconds(3000));
     delegate.applicationDidFinishLaunching();
+    if (instance) {
+        QObject::connect(instance.get(), &app::SingleInstance::showRequested, delegate.window(),
+                         &platform::ui::Window::bringToFront);
+    }
     if (demo)
         demo->placeDemoDevice(*delegate.listScreen());
 

@@ -9,11 +9,6 @@ namespace {
 
 const QString ErrorDomain = QStringLiteral("SplitacCtlErrorDomain");
 
-bool sameUnit(const registry::Device &a, const registry::Device &b) {
-    return a.deviceName() == b.deviceName() && a.ip() == b.ip() && a.port() == b.port() &&
-           a.station() == b.station() && a.EUI() == b.EUI();
-}
-
 } // namespace
 
 StoredUnits::StoredUnits(QString filePath)
@@ -52,39 +47,42 @@ StoredUnits::Unit StoredUnits::find(const QString &name) const {
 }
 
 platform::Error StoredUnits::storeState(const registry::Device &unit) const {
-    // A store of its own: it reads the file as it is now.
+    // A store of its own; the read and the write both happen under the list's lock, so what the
+    // app stores meanwhile is neither read too early nor written over.
     platform::UserDefaults defaults(filePath_);
     registry::DeviceListStorage storage(defaults);
-    registry::DeviceListStorage::LoadResult stored = storage.load();
-    if (stored.outcome != registry::DeviceListStorage::LoadOutcome::Loaded) {
-        const QString why = stored.outcome == registry::DeviceListStorage::LoadOutcome::FirstRun
-                                ? QStringLiteral("the list is no longer stored")
-                                : stored.error.localizedDescription();
+    const auto notStored = [&unit](qint64 code, const QString &why) {
         return platform::Error::make(
-            ErrorDomain, 1,
+            ErrorDomain, code,
             QStringLiteral("the state of '%1' was not stored: %2").arg(unit.deviceName(), why));
-    }
-    bool found = false;
-    for (const auto &device : stored.devices) {
-        if (!sameUnit(*device, unit))
-            continue;
-        found = true;
-        device->setState(unit.state());
-        device->setModelIndex(unit.modelIndex());
-        device->setSpeed(unit.speed());
-        device->setTemp(unit.temp());
-        device->setOutTemp(unit.outTemp());
-        device->setInTemp(unit.inTemp());
-        device->setCurrent(unit.current());
-    }
-    if (!found) {
-        return platform::Error::make(
-            ErrorDomain, 2,
-            QStringLiteral("the state of '%1' was not stored: the unit was removed or changed "
-                           "meanwhile")
-                .arg(unit.deviceName()));
-    }
-    return storage.save(stored.devices);
+    };
+    platform::Error refusal;
+    const platform::Error error =
+        storage.modify([&](registry::DeviceListStorage::LoadResult &stored)
+                           -> std::optional<registry::DeviceList> {
+            if (stored.outcome != registry::DeviceListStorage::LoadOutcome::Loaded) {
+                refusal = notStored(1, stored.outcome ==
+                                               registry::DeviceListStorage::LoadOutcome::FirstRun
+                                           ? QStringLiteral("the list is no longer stored")
+                                           : stored.error.localizedDescription());
+                return std::nullopt;
+            }
+            bool found = false;
+            for (const auto &device : std::as_const(stored.devices)) {
+                if (device->isSameUnit(unit)) {
+                    device->copyStateFrom(unit);
+                    found = true;
+                }
+            }
+            if (!found) {
+                refusal = notStored(2, QStringLiteral("the unit was removed or changed meanwhile"));
+                return std::nullopt;
+            }
+            return stored.devices;
+        });
+    if (error)
+        return notStored(3, error.localizedDescription());
+    return refusal;
 }
 
 } // namespace splitac::cli

@@ -35,8 +35,10 @@ public:
 
     // Copies the unit's last known state (state, mode, speed, set temperature, the two air
     // temperatures, current) into the stored record of the same unit (same name, address,
-    // station and EUI) in the list as stored now, and writes the list. When that unit is no longer
-    // stored, or the list cannot be read, nothing is written and the error says why.
+    // station and EUI) in the list as stored now, and writes the list; the read and the write
+    // happen under the list's lock, which the app takes for its writes too. When that unit is no
+    // longer stored, the list cannot be read or the lock stays taken, nothing is written and the
+    // error says why.
     platform::Error storeState(const registry::Device &unit) const;
 
 private:

@@ -18,8 +18,9 @@ QString UserDefaults::standardFilePath() {
     return config + QStringLiteral("/splitac/defaults.json");
 }
 
-UserDefaults::UserDefaults(QString filePath)
-    : filePath_(std::move(filePath)) {}
+UserDefaults::UserDefaults(QString filePath, Access access)
+    : filePath_(std::move(filePath))
+    , access_(access) {}
 
 namespace {
 
@@ -114,6 +115,14 @@ void UserDefaults::loadIfNeeded() {
 }
 
 void UserDefaults::setCorruptLoadError() {
+    if (access_ == Access::ReadOnly) {
+        // Only looking: the file stays as it is, for its owner to deal with.
+        fileProtected_ = true;
+        loadError_ = Error::make(
+            ErrorDomain, CorruptFile,
+            QCoreApplication::translate("UserDefaults", "保存的数据已损坏: %1").arg(filePath_));
+        return;
+    }
     Error moveError;
     const auto aside = moveFileAside(&moveError);
     loadError_ = Error::make(
@@ -142,6 +151,13 @@ void UserDefaults::removeObjectForKey(const QString &key) {
     values_.erase(key.toStdString());
 }
 
+void UserDefaults::reload() {
+    loaded_ = false;
+    values_ = nlohmann::json::object();
+    loadError_ = {};
+    fileProtected_ = false;
+}
+
 Error UserDefaults::synchronize() {
     loadIfNeeded();
     const auto fail = [this](const QString &why) {
@@ -149,6 +165,8 @@ Error UserDefaults::synchronize() {
             ErrorDomain, WriteFailed,
             QCoreApplication::translate("UserDefaults", "保存失败: %1 (%2)").arg(why, filePath_));
     };
+    if (access_ == Access::ReadOnly)
+        return fail(QCoreApplication::translate("UserDefaults", "只读打开,不写入"));
     if (fileProtected_)
         return fail(QCoreApplication::translate("UserDefaults", "原有文件无法读取或移走,未作改动"));
     if (!QDir().mkpath(QFileInfo(filePath_).absolutePath()))
@@ -166,6 +184,14 @@ Error UserDefaults::synchronize() {
 }
 
 std::optional<QString> UserDefaults::moveFileAside(Error *error) {
+    if (access_ == Access::ReadOnly) {
+        if (error)
+            *error =
+                Error::make(ErrorDomain, WriteFailed,
+                            QCoreApplication::translate("UserDefaults", "无法移走损坏的文件 %1")
+                                .arg(filePath_));
+        return std::nullopt;
+    }
     const QString stamp =
         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddThhmmsszzz"));
     QString target = filePath_ + QStringLiteral(".corrupt-") + stamp;

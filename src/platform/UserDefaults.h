@@ -17,7 +17,12 @@ public:
     // Where the user's store lives: $XDG_CONFIG_HOME/splitac/defaults.json.
     static QString standardFilePath();
 
-    explicit UserDefaults(QString filePath);
+    enum class Access {
+        ReadWrite, // the owner's store: a damaged file is moved aside, synchronize() writes
+        ReadOnly   // a look at the file as it is: nothing on disk is moved or written
+    };
+
+    explicit UserDefaults(QString filePath, Access access = Access::ReadWrite);
     Q_DISABLE_COPY_MOVE(UserDefaults)
 
     const QString &filePath() const { return filePath_; }
@@ -26,17 +31,23 @@ public:
     void setObject(const QString &key, nlohmann::json value);
     void removeObjectForKey(const QString &key);
 
+    // Forgets the values in memory (and why the file could not be used): the next access reads
+    // the file again as it is now, as another program may have written it.
+    void reload();
+
     // Writes every value to disk at once. On failure the file on disk is left as it was and the
     // values stay changed in memory.
     Error synchronize();
 
     // Set when the file existed but could not be used. A file that is not a JSON object (or nests
-    // absurdly deep, or is a folder) has been moved aside and the store started empty; a file
-    // that cannot be opened stays where it is and every later synchronize() refuses to write.
+    // absurdly deep, or is a folder) has been moved aside (a read-only store leaves it) and the
+    // store started empty; a file that cannot be opened stays where it is and every later
+    // synchronize() refuses to write.
     const Error &loadError() const { return loadError_; }
 
     // Moves the current file aside as "<file>.corrupt-<time>" (for a value that a caller could not
-    // decode) and empties the store. Returns the new path, or an error if it could not be moved.
+    // decode) and empties the store. Returns the new path, or an error if it could not be moved
+    // (a read-only store never moves it).
     std::optional<QString> moveFileAside(Error *error = nullptr);
 
     static const QString ErrorDomain;
@@ -47,6 +58,7 @@ private:
     void setCorruptLoadError();
 
     QString filePath_;
+    Access access_ = Access::ReadWrite;
     bool loaded_ = false;
     nlohmann::json values_ = nlohmann::json::object();
     Error loadError_;

@@ -35,4 +35,19 @@ void Device::encodeWithCoder(platform::KeyedArchiver &coder) const {
     coder.encodeInt32(inTemp_, QStringLiteral("inTemp"));
 }
 
+bool Device::isSameUnit(const Device &other) const {
+    return deviceName_ == other.deviceName_ && ip_ == other.ip_ && port_ == other.port_ &&
+           station_ == other.station_ && EUI_ == other.EUI_;
+}
+
+void Device::copyStateFrom(const Device &other) {
+    state_ = other.state_;
+    modelIndex_ = other.modelIndex_;
+    speed_ = other.speed_;
+    temp_ = other.temp_;
+    outTemp_ = other.outTemp_;
+    inTemp_ = other.inTemp_;
+    current_ = other.current_;
+}
+
 } // namespace splitac::registry

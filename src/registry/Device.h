@@ -48,6 +48,12 @@ public:
 
     bool operator==(const Device &other) const = default;
 
+    // Whether both records stand for the same unit: same name, address, station and EUI.
+    bool isSameUnit(const Device &other) const;
+    // Takes the other record's last known state (power, mode, speed, set temperature, the two air
+    // temperatures, current), keeping this record's name and address.
+    void copyStateFrom(const Device &other);
+
 private:
     QString deviceName_;
     QString ip_;

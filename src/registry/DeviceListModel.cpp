@@ -1,9 +1,13 @@
 #include "registry/DeviceListModel.h"
 
+#include "platform/FileChangeWatcher.h"
+#include "platform/UserDefaults.h"
+
 namespace splitac::registry {
 
 DeviceListModel::DeviceListModel(platform::UserDefaults &defaults, QObject *parent)
     : QObject(parent)
+    , defaults_(defaults)
     , storage_(defaults) {
     DeviceListStorage::LoadResult result = storage_.load();
     switch (result.outcome) {
@@ -13,6 +17,7 @@ DeviceListModel::DeviceListModel(platform::UserDefaults &defaults, QObject *pare
         break;
     case DeviceListStorage::LoadOutcome::Loaded:
         devices_ = std::move(result.devices);
+        stored_ = snapshotOf(devices_);
         break;
     case DeviceListStorage::LoadOutcome::Unreadable:
         // The damaged data was kept aside (or is left untouched when it could not even be read);
@@ -22,6 +27,9 @@ DeviceListModel::DeviceListModel(platform::UserDefaults &defaults, QObject *pare
         save();
         break;
     }
+    watcher_ = std::make_unique<platform::FileChangeWatcher>(defaults_.filePath());
+    connect(watcher_.get(), &platform::FileChangeWatcher::changed, this,
+            &DeviceListModel::reloadStored);
 }
 
 DeviceListModel::~DeviceListModel() = default;
@@ -48,17 +56,63 @@ DeviceListModel::Change DeviceListModel::remove(qint64 index) {
 }
 
 platform::Error DeviceListModel::save() {
-    return storage_.save(devices_);
+    bool merged = false;
+    const platform::Error error = write(&merged);
+    if (merged)
+        emit devicesChanged();
+    return error;
 }
 
-platform::Error DeviceListModel::saveList(const DeviceList &devices) {
-    return storage_.save(devices);
+platform::Error DeviceListModel::storeDevice(const std::shared_ptr<Device> &device) {
+    if (device) {
+        for (const auto &record : std::as_const(devices_)) {
+            if (record == device)
+                break;
+            if (record->isSameUnit(*device)) {
+                record->copyStateFrom(*device);
+                break;
+            }
+        }
+    }
+    return save();
+}
+
+void DeviceListModel::reloadStored() {
+    // Only a look: a file caught half-written by a hand edit is neither moved nor rewritten here.
+    platform::UserDefaults current(defaults_.filePath(), platform::UserDefaults::Access::ReadOnly);
+    DeviceListStorage::LoadResult stored = DeviceListStorage(current).load();
+    if (stored.outcome != DeviceListStorage::LoadOutcome::Loaded)
+        return;
+    // Our own write (or a change beside the file) shows the list as we last knew it.
+    if (snapshotOf(stored.devices) == stored_)
+        return;
+    const bool merged = mergeStoredChanges(devices_, stored_, stored.devices);
+    stored_ = snapshotOf(stored.devices);
+    if (merged)
+        emit devicesChanged();
 }
 
 DeviceListModel::Change DeviceListModel::changed() {
-    Change change{true, save()};
+    Change change{true, write(nullptr)};
     emit devicesChanged();
     return change;
+}
+
+platform::Error DeviceListModel::write(bool *merged) {
+    const platform::Error error =
+        storage_.modify([this, merged](DeviceListStorage::LoadResult &stored) {
+            // Another program's change that the watcher has not brought in yet is kept.
+            if (stored.outcome == DeviceListStorage::LoadOutcome::Loaded) {
+                const bool took = mergeStoredChanges(devices_, stored_, stored.devices);
+                if (merged)
+                    *merged = took;
+                stored_ = snapshotOf(stored.devices);
+            }
+            return std::optional<DeviceList>(devices_);
+        });
+    if (!error)
+        stored_ = snapshotOf(devices_);
+    return error;
 }
 
 } // namespace splitac::registry

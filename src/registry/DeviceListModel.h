@@ -2,19 +2,23 @@
 
 #include "platform/Error.h"
 #include "registry/DeviceList.h"
+#include "registry/DeviceListMerge.h"
 #include "registry/DeviceListStorage.h"
 
 #include <QObject>
 
 namespace splitac::platform {
+class FileChangeWatcher;
 class UserDefaults;
-}
+} // namespace splitac::platform
 
 namespace splitac::registry {
 
-// The user's units and their storage: loaded once when made (seeding the test unit on the very
-// first run), then written through after every change. The list screen, the control panel and
-// the command-line controller all work on one model.
+// The user's units and their storage: loaded when made (seeding the test unit on the very first
+// run), then written through after every change. While it lives it watches the stored file: what
+// another program (splitac-ctl) stores there is brought into the list, and every write of the
+// list keeps what the file holds by then (see mergeStoredChanges), so neither undoes the other.
+// The list screen and the control panel work on one model.
 class DeviceListModel final : public QObject {
     Q_OBJECT
 public:
@@ -44,8 +48,15 @@ public:
 
     // Writes the whole list again (after a shared record was changed in place).
     platform::Error save();
-    // Writes another copy of the list (the control panel's) under the same key.
-    platform::Error saveList(const DeviceList &devices);
+    // Writes the list with this unit's state as the caller's record holds it (the control panel's,
+    // after a reply changed it). The list's own record of the unit is normally that very record;
+    // another record of the same unit gives it its state.
+    platform::Error storeDevice(const std::shared_ptr<Device> &device);
+
+    // Brings what another program stored since the last read or write into the list; called when
+    // the file changes on disk. Does nothing when the file holds what the model last wrote, or
+    // cannot be read just now.
+    void reloadStored();
 
 signals:
     // The list in memory changed; rows showing it should be rebuilt.
@@ -53,10 +64,16 @@ signals:
 
 private:
     Change changed();
+    // The read-modify-write of the file; *merged tells whether the list took changes from it.
+    platform::Error write(bool *merged);
 
+    platform::UserDefaults &defaults_;
     DeviceListStorage storage_;
     DeviceList devices_;
+    // The list as the file held it when this model last read or wrote it.
+    DeviceListSnapshot stored_;
     platform::Error loadError_;
+    std::unique_ptr<platform::FileChangeWatcher> watcher_;
 };
 
 } // namespace splitac::registry

@@ -39,9 +39,27 @@ DeviceListStorage::LoadResult DeviceListStorage::load() {
             platform::Error::make(decodeError.domain(), decodeError.code(), text, decodeError)};
 }
 
-platform::Error DeviceListStorage::save(const DeviceList &devices) {
-    defaults_.setObject(DevicesKey, platform::KeyedArchiver::archivedDataWithRootObject(devices));
+platform::Error DeviceListStorage::modify(const Edit &edit) {
+    platform::FileLock lock(defaults_.filePath());
+    if (const platform::Error error = lock.lock(lockTimeout_)) {
+        return platform::Error::make(
+            platform::UserDefaults::ErrorDomain, platform::UserDefaults::WriteFailed,
+            QCoreApplication::translate("DeviceListStorage", "设备列表未保存: %1")
+                .arg(error.localizedDescription()),
+            error);
+    }
+    // What another program stored since these defaults last read the file counts.
+    defaults_.reload();
+    LoadResult stored = load();
+    const std::optional<DeviceList> devices = edit(stored);
+    if (!devices)
+        return {};
+    defaults_.setObject(DevicesKey, platform::KeyedArchiver::archivedDataWithRootObject(*devices));
     return defaults_.synchronize();
+}
+
+platform::Error DeviceListStorage::save(const DeviceList &devices) {
+    return modify([&devices](LoadResult &) { return std::optional<DeviceList>(devices); });
 }
 
 } // namespace splitac::registry

@@ -1,7 +1,12 @@
 #pragma once
 
 #include "platform/Error.h"
+#include "platform/FileLock.h"
 #include "registry/DeviceList.h"
+
+#include <chrono>
+#include <functional>
+#include <optional>
 
 namespace splitac::platform {
 class UserDefaults;
@@ -10,7 +15,9 @@ class UserDefaults;
 namespace splitac::registry {
 
 // Reads and writes the whole device list as one keyed archive under "devices" in the user
-// defaults.
+// defaults. Every write is a read-modify-write of the file as it is on disk at that moment, under
+// the lock file beside it that the app and splitac-ctl both take, so that no program's write falls
+// between another's read and write.
 class DeviceListStorage final {
 public:
     static const QString DevicesKey;
@@ -27,14 +34,26 @@ public:
         DeviceList devices;
         platform::Error error;
     };
+    // Decodes the list held by the defaults (read from the file on their first use).
     LoadResult load();
 
-    // Archives the list, stores it and writes it to disk at once. The previous file stays intact
-    // when the write fails.
+    // Gets the list as stored now and answers the list to store in its place, or nothing to leave
+    // the file as it is.
+    using Edit = std::function<std::optional<DeviceList>(LoadResult &stored)>;
+    // Takes the lock, reads the file again, lets edit decide and writes its answer at once, then
+    // lets the lock go. Fails without reading or writing when the lock stays taken for longer than
+    // the lock time-out; the previous file stays intact when the write fails.
+    platform::Error modify(const Edit &edit);
+
+    // Stores this list in place of whatever is stored (a modify() that ignores the stored list).
     platform::Error save(const DeviceList &devices);
+
+    // How long a write waits for another program's write to finish.
+    void setLockTimeout(std::chrono::milliseconds timeout) { lockTimeout_ = timeout; }
 
 private:
     platform::UserDefaults &defaults_;
+    std::chrono::milliseconds lockTimeout_ = platform::FileLock::DefaultTimeout;
 };
 
 } // namespace splitac::registry

@@ -157,6 +157,35 @@ private slots:
         }
     }
 
+    void aReadOnlyLookLeavesADamagedFileAsItIs() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("defaults.json"));
+        writeFile(path, "{\"devices\": [ half written");
+        UserDefaults look(path, UserDefaults::Access::ReadOnly);
+        QVERIFY(!look.objectForKey(QStringLiteral("devices")));
+        QCOMPARE(look.loadError().code(), qint64(UserDefaults::CorruptFile));
+        QVERIFY(!look.moveFileAside());
+        look.setObject(QStringLiteral("devices"), nlohmann::json::array());
+        QCOMPARE(look.synchronize().code(), qint64(UserDefaults::WriteFailed));
+        QCOMPARE(readAll(path), QByteArray("{\"devices\": [ half written"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"defaults.json"});
+    }
+
+    void reloadReadsWhatAnotherProgramStored() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("defaults.json"));
+        UserDefaults mine(path);
+        mine.setObject(QStringLiteral("k"), nlohmann::json(1));
+        QVERIFY(!mine.synchronize());
+        UserDefaults other(path);
+        other.setObject(QStringLiteral("k"), nlohmann::json(2));
+        QVERIFY(!other.synchronize());
+
+        QCOMPARE(mine.objectForKey(QStringLiteral("k"))->get<int>(), 1); // read once
+        mine.reload();
+        QCOMPARE(mine.objectForKey(QStringLiteral("k"))->get<int>(), 2);
+    }
+
     void failedWriteKeepsThePreviousFile() {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("defaults.json"));

@@ -528,8 +528,10 @@ void ControlDeviceViewController::applyReply(const ReplyEffects &effects) {
 void ControlDeviceViewController::storeList() {
     if (index_ >= 0 && index_ < devices_.size())
         devices_[index_] = device();
+    // The model writes its own list with this unit's state: it may hold what another program
+    // stored since the panel opened, which writing the panel's copy would undo.
     if (model_) {
-        if (const platform::Error error = model_->saveList(devices_)) {
+        if (const platform::Error error = model_->storeDevice(device())) {
             auto *alert = platform::ui::AlertController::alertControllerWithTitle(
                 tr("保存失败"), error.localizedDescription(),
                 platform::ui::AlertControllerStyle::Alert);

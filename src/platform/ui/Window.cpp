@@ -28,6 +28,11 @@ void Window::makeKeyAndVisible() {
     activateWindow();
 }
 
+void Window::bringToFront() {
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    makeKeyAndVisible();
+}
+
 void Window::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     if (root_)

@@ -20,6 +20,8 @@ public:
     ViewController *rootViewController() const;
 
     void makeKeyAndVisible();
+    // Shows the window again in front of the others, also when it was minimised.
+    void bringToFront();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
