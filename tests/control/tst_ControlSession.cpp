@@ -256,7 +256,9 @@ private slots:
         QCOMPARE(notSent.first().at(1).value<ControlSession::NotSentReason>(),
                  ControlSession::NotSentReason::ServiceUnreachable);
         QCOMPARE(failed.first().first().toString(), QStringLiteral("The request timed out."));
-        QVERIFY2(clock.elapsed() >= 2900, qPrintable(QString::number(clock.elapsed())));
+        // Not at once: the request waited for its time-out (a coarse timer may fire a little
+        // early).
+        QVERIFY2(clock.elapsed() >= 2500, qPrintable(QString::number(clock.elapsed())));
     }
 
     // Decisions read the error's domain and code, so a translated or reworded text changes none.

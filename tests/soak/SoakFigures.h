@@ -15,12 +15,12 @@ struct SoakFigures {
     int commands = 0;      // orders tapped on the panel's buttons
     int burstTaps = 0;     // of these, taps in quick bursts during faults
     // After each calm period: checks that the unit holds the settings tapped last; the tapped
-    // commands seen at the gateway, replaced by a later tap before they went out, or refused by
-    // the unit; and the longest wait for every command to be confirmed.
+    // commands seen at the gateway, and those replaced by a later tap before they went out; the
+    // longest wait for every command to be confirmed. And the commands the unit refused (told).
     int settleChecks = 0;
     int tappedReached = 0;
     int tappedReplaced = 0;
-    int tappedRefused = 0;
+    int commandsRefused = 0;
     qint64 worstSettleMs = 0;
     int echoes = 0; // write echoes decoded
     int measurementAnswers = 0;

@@ -551,6 +551,7 @@ void SoakRun::onCommandRefused(const QString &order) {
     if (lastTapped_.value(registerAddress) == order)
         lastTapped_.remove(registerAddress);
     refusedSinceCheck_ << order;
+    ++figures_.commandsRefused;
 }
 
 void SoakRun::settleAndCheck() {
@@ -592,10 +593,8 @@ void SoakRun::settleAndCheck() {
             ++figures_.tappedReached;
             continue;
         }
-        if (refusedSinceCheck_.contains(order)) {
-            ++figures_.tappedRefused;
+        if (refusedSinceCheck_.contains(order))
             continue;
-        }
         bool replaced = false;
         for (qsizetype later = i + 1; later < tappedSinceCheck_.size() && !replaced; ++later)
             replaced = tappedSinceCheck_.at(later).mid(2, 4) == order.mid(2, 4);

@@ -83,8 +83,8 @@ int main(int argc, char **argv) {
                 "every command to be confirmed %lld ms\n",
                 figures.settleChecks, static_cast<long long>(figures.worstSettleMs));
     std::printf("  tapped commands: %d seen at the gateway, %d replaced by a later tap before "
-                "they went out, %d refused by the unit\n",
-                figures.tappedReached, figures.tappedReplaced, figures.tappedRefused);
+                "they went out; %d refused by the unit (Modbus exception, told)\n",
+                figures.tappedReached, figures.tappedReplaced, figures.commandsRefused);
     std::printf("  faults: %d (%s)\n", faultCount, qPrintable(faults.join(QStringLiteral(", "))));
     std::printf("  recoveries: %d, worst %lld ms, after the last fault %lld ms (poll %lld ms)\n",
                 figures.recoveries, static_cast<long long>(figures.worstRecoveryMs),
