@@ -4,6 +4,7 @@
 // network probe off; and the taps a person makes on its screens.
 
 #include "app/AppDelegate.h"
+#include "control/ui/ControlDeviceViewController.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationController.h"
@@ -68,6 +69,19 @@ public:
                 return button;
         }
         return nullptr;
+    }
+
+    // A person's tap on the first row; answers the control panel it opened.
+    control::ControlDeviceViewController *openPanel() {
+        tapRow(0);
+        return qobject_cast<control::ControlDeviceViewController *>(
+            navigation()->topViewController());
+    }
+
+    // A person's tap on a button, which must be there to be tapped.
+    static void tap(QAbstractButton *button) {
+        QVERIFY(button->isVisible() && button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
     }
 
     // A tap on a row's name, away from its delete button.

@@ -98,15 +98,6 @@ public:
         return commands;
     }
 
-    ControlDeviceViewController *open() {
-        tapRow(0);
-        return qobject_cast<ControlDeviceViewController *>(navigation()->topViewController());
-    }
-    static void tap(QAbstractButton *button) {
-        QVERIFY(button->isVisible() && button->isEnabled());
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
-
 private:
     UnitAddress unit_;
     tools::gateway::SimulatedGateway gateway_;
@@ -125,7 +116,7 @@ class TestCommandDelivery : public QObject {
 private slots:
     void twoTapsAnsweredInReverseEndInTheStateTappedLast() {
         Rig rig;
-        ControlDeviceViewController *panel = rig.open();
+        ControlDeviceViewController *panel = rig.openPanel();
         QTRY_VERIFY(panel->session()->isConnected());
         // The first tap's checksum answer comes after the second tap.
         rig.front().hold(stationAnd(OrderCatalogue::ModeAutomaticOrder));
@@ -143,7 +134,7 @@ private slots:
 
     void twoTapsWhileTheGatewayHasClosedTheConnectionBothArriveInOrder() {
         Rig rig(1h); // polls only when the test asks
-        ControlDeviceViewController *panel = rig.open();
+        ControlDeviceViewController *panel = rig.openPanel();
         QTRY_VERIFY(panel->session()->isConnected());
         GatewayFaults closing;
         closing.closeAfterFrames = 1;
@@ -167,7 +158,7 @@ private slots:
 
     void tapsWhileTheGatewayKeepsClosingStillReachTheUnit() {
         Rig rig;
-        ControlDeviceViewController *panel = rig.open();
+        ControlDeviceViewController *panel = rig.openPanel();
         QTRY_VERIFY(panel->session()->isConnected());
         GatewayFaults closing;
         closing.closeAfterFrames = 1;
@@ -188,7 +179,7 @@ private slots:
 
     void aTapWhileTheFirstConnectIsUnderWayReachesTheGateway() {
         Rig rig;
-        ControlDeviceViewController *panel = rig.open();
+        ControlDeviceViewController *panel = rig.openPanel();
         // At once, before the first connection is up.
         QVERIFY(!panel->session()->isConnected());
         Rig::tap(panel->Btn2());
@@ -211,7 +202,7 @@ private slots:
         QFETCH(QString, failure);
         QFETCH(QString, message);
         Rig rig;
-        ControlDeviceViewController *panel = rig.open();
+        ControlDeviceViewController *panel = rig.openPanel();
         QTRY_VERIFY(panel->session()->isConnected());
         MessageCounter messages(rig.window());
         QSignalSpy offline(panel->session(), &ControlSession::unitOffline);
@@ -248,7 +239,7 @@ private slots:
     // Counted in frames, not seconds: the label changes with the third unanswered frame.
     void offlineComesExactlyWithTheThirdUnansweredFrame() {
         Rig rig(1h); // polls only when the test asks
-        ControlDeviceViewController *panel = rig.open();
+        ControlDeviceViewController *panel = rig.openPanel();
         ControlSession *session = panel->session();
         QSignalSpy decoded(session, &ControlSession::replyDecoded);
         session->getState();
@@ -276,7 +267,7 @@ private slots:
     void leavingByEachPathStoresOnce() {
         QFETCH(QString, path);
         Rig rig;
-        QPointer<ControlDeviceViewController> panel = rig.open();
+        QPointer<ControlDeviceViewController> panel = rig.openPanel();
         Rig::tap(panel->hotBtn4());
         QTRY_COMPARE(panel->device()->modelIndex(), quint64(OrderCatalogue::ModeHeating));
         QSignalSpy stored(rig.delegate()->deviceList(), &registry::DeviceListModel::devicesChanged);
@@ -302,7 +293,7 @@ private slots:
     void aStoredPortOutsideTheTcpRangeIsRefused() {
         // Cut to 16 bits, the stored port would reach the gateway.
         Rig rig(300ms, true);
-        ControlDeviceViewController *panel = rig.open();
+        ControlDeviceViewController *panel = rig.openPanel();
         const qint64 stored = panel->device()->port();
         QVERIFY(stored > 65535);
         QTRY_COMPARE(rig.toastText(), QStringLiteral("无法连接设备"));

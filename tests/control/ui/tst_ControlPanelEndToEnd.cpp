@@ -85,17 +85,6 @@ public:
     tools::gateway::SimulatedGateway &gateway() { return gateway_; }
     UnitRegisters registers() const { return *gateway_.registers(unit_); }
 
-    // A person's tap on the row; answers the panel it opened.
-    ControlDeviceViewController *open() {
-        tapRow(0);
-        return qobject_cast<ControlDeviceViewController *>(navigation()->topViewController());
-    }
-
-    static void tap(QAbstractButton *button) {
-        QVERIFY(button->isVisible() && button->isEnabled());
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
-
 private:
     UnitAddress unit_;
     tools::gateway::SimulatedGateway gateway_;
@@ -126,7 +115,7 @@ class TestControlPanelEndToEnd : public QObject {
 private slots:
     void powerOnFromTheOffLookThenPollsFollowTheUnit() {
         Rig rig(offUnit());
-        ControlDeviceViewController *panel = rig.open();
+        ControlDeviceViewController *panel = rig.openPanel();
         QVERIFY(panel);
         QCOMPARE(panel->settingTempLabel()->text(), QStringLiteral("待机"));
         // The first poll comes after the poll interval, and the unit's off state shows.
@@ -162,7 +151,7 @@ private slots:
 
     void everyModeButtonAndTheModeStep() {
         Rig rig;
-        ControlDeviceViewController *panel = rig.open();
+        ControlDeviceViewController *panel = rig.openPanel();
         QTRY_VERIFY(onLook(panel));
         const QList<QPair<QPushButton *, int>> modes = {{panel->autoBtn1(), 0},
                                                         {panel->removeDryBtn3(), 2},
@@ -193,7 +182,7 @@ private slots:
         UnitRegisters registers;
         registers.fanSpeed = 0;
         Rig rig(registers);
-        ControlDeviceViewController *panel = rig.open();
+        ControlDeviceViewController *panel = rig.openPanel();
         QTRY_VERIFY(onLook(panel));
         QTRY_COMPARE(panel->speedModelLabel()->text(), QStringLiteral("自动"));
         const QList<QPair<int, QString>> steps = {{2, QStringLiteral("低风速")},
@@ -210,7 +199,7 @@ private slots:
 
     void temperatureFromThePicker() {
         Rig rig;
-        ControlDeviceViewController *panel = rig.open();
+        ControlDeviceViewController *panel = rig.openPanel();
         QTRY_VERIFY(onLook(panel));
         QVERIFY(panel->pickerView()->isHidden());
         Rig::tap(panel->Btn3());
@@ -244,7 +233,7 @@ private slots:
 
     void measurementsAreStoredAndShownAndPopStoresTheRecord() {
         Rig rig;
-        ControlDeviceViewController *panel = rig.open();
+        ControlDeviceViewController *panel = rig.openPanel();
         QTRY_VERIFY(onLook(panel));
         rig.gateway().setRegister(*UnitAddress::fromText(EUI, Station),
                                   UnitRegisters::OutletAirTemperature, 253);
@@ -279,7 +268,7 @@ private slots:
 
     void unreachableGatewayAtOpen() {
         Rig rig(UnitRegisters{}, false);
-        ControlDeviceViewController *panel = rig.open();
+        ControlDeviceViewController *panel = rig.openPanel();
         QVERIFY(panel);
         QSignalSpy failed(panel->session(), &control::ControlSession::connectFailed);
         QTRY_COMPARE(panel->settingTempLabel()->text(), QStringLiteral("设备离线"));
@@ -295,7 +284,7 @@ private slots:
 
     void silentUnitGoesOfflineAndComesBack() {
         Rig rig;
-        ControlDeviceViewController *panel = rig.open();
+        ControlDeviceViewController *panel = rig.openPanel();
         QTRY_VERIFY(onLook(panel));
         QTRY_COMPARE(panel->settingTempLabel()->text(), QStringLiteral("26\u02DAC"));
         GatewayFaults faults;
@@ -312,7 +301,7 @@ private slots:
 
     void exceptionReplyDisconnectsAndTheNextPollReconnects() {
         Rig rig;
-        ControlDeviceViewController *panel = rig.open();
+        ControlDeviceViewController *panel = rig.openPanel();
         QTRY_VERIFY(panel->session()->isConnected());
         const int accepted = rig.gateway().statistics().connectionsAccepted;
         GatewayFaults faults;
@@ -329,7 +318,7 @@ private slots:
 
     void gatewayRestartRecoversOnTheNextPoll() {
         Rig rig;
-        ControlDeviceViewController *panel = rig.open();
+        ControlDeviceViewController *panel = rig.openPanel();
         QTRY_VERIFY(panel->session()->isConnected());
         const quint16 port = rig.gateway().port();
         rig.gateway().stop();
@@ -349,7 +338,7 @@ private slots:
     void splitAndPairedRepliesAreDecodedWhole() {
         QFETCH(bool, split);
         Rig rig;
-        ControlDeviceViewController *panel = rig.open();
+        ControlDeviceViewController *panel = rig.openPanel();
         QTRY_VERIFY(onLook(panel));
         GatewayFaults faults;
         faults.splitReply = split;
@@ -382,7 +371,7 @@ private slots:
     void repliesWithAWrongChecksumChangeNothing() {
         QFETCH(QByteArray, garbage);
         Rig rig;
-        ControlDeviceViewController *panel = rig.open();
+        ControlDeviceViewController *panel = rig.openPanel();
         QTRY_VERIFY(onLook(panel));
         QTRY_COMPARE(panel->settingTempLabel()->text(), QStringLiteral("26\u02DAC"));
         GatewayFaults faults;
@@ -416,7 +405,7 @@ private slots:
 
     void lateRepliesAfterLeavingStoreNothing() {
         Rig rig;
-        ControlDeviceViewController *panel = rig.open();
+        ControlDeviceViewController *panel = rig.openPanel();
         QTRY_VERIFY(panel->session()->isConnected());
         GatewayFaults faults;
         faults.replyDelayMs = 400;
