@@ -351,6 +351,21 @@ private slots:
         QCOMPARE(rig.registers(), UnitRegisters{});
     }
 
+    void aStoredPortBeyondSixteenBitsIsRefused() {
+        Rig rig;
+        // Cut to 16 bits, this port would be the gateway's.
+        registry::DeviceList devices = rig.stored();
+        auto study = unit(QStringLiteral("书房"), 1, QStringLiteral("01"));
+        study->setPort(devices.first()->port() + 65536);
+        devices.append(study);
+        rig.store(devices);
+        const Run run = rig.run({"status", QStringLiteral("书房")});
+        VERIFY_RUN(run, 3);
+        QVERIFY2(run.err.contains(QStringLiteral("is not a TCP port (1 to 65535)")),
+                 qPrintable(run.err));
+        QCOMPARE(rig.gateway().statistics().connectionsAccepted, 0);
+    }
+
     void aUnitAddedWhileTheCommandRunsIsKept() {
         Rig rig;
         rig.setRegisters(heatingUnit());
