@@ -6,7 +6,7 @@
 // them (so answers come late, together, or in another order than asked), delay every answer (a
 // slow service), hold every request (a service that never answers), stop listening (a service
 // that refuses), or answer with a body of its own (garbage). Every query value
-// of "crc" is recorded in the order it arrived.
+// of "crc" is recorded in the order it arrived (the latest 1000).
 
 #include <httplib.h>
 
@@ -126,6 +126,8 @@ private:
         {
             std::unique_lock<std::mutex> lock(mutex_);
             values_ << QString::fromStdString(value);
+            if (values_.size() > MaxValues) // a long run keeps only the latest
+                values_.removeFirst();
             ++waiting_;
             const auto heldBack = [&] { return holdAll_ || held_.count(value) != 0; };
             while (!stopping_ &&
@@ -153,6 +155,8 @@ private:
         res.status = forwarded->status;
         res.set_content(forwarded->body, forwarded->get_header_value("Content-Type").c_str());
     }
+
+    static constexpr qsizetype MaxValues = 1000;
 
     std::unique_ptr<httplib::Server> server_;
     int servicePort_;
