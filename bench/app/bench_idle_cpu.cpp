@@ -7,7 +7,7 @@
 //
 //   bench_idle_cpu [--seconds S] [--rounds R] [--kinds list,panel-on,...]
 //   (children: --child KIND --seconds S --gateway G --service P, KIND one of list, panel-on,
-//    panel-info, minimised, panel-off, session)
+//    panel-info, minimised, panel-off, session, wake-ups)
 
 #include "BenchApp.h"
 #include "BenchSupport.h"
@@ -20,6 +20,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "registry/Device.h"
+#include "util/ui/ImageRotation.h"
 #include "util/ui/ImageViewAnimation.h"
 
 #include <QApplication>
@@ -35,6 +36,8 @@ namespace {
 // One phase: the app idles for `seconds` on the list screen, or with the panel of a unit that is
 // on (the fan turns; also with the information screen pushed over it, or with the window
 // minimised) or off, or on the list screen with a bare session polling the unit that is on.
+// The wake-ups phase is the list screen with a timer that does nothing at the fan's frame rate:
+// what waking the process that often costs before anything is drawn.
 // Prints "cpu_ms X polls N fan running|paused|still".
 int child(const QString &kind, int seconds, quint16 gatewayPort, quint16 servicePort) {
     const QString station =
@@ -66,7 +69,7 @@ int child(const QString &kind, int seconds, quint16 gatewayPort, quint16 service
         if (!bench::waitFor([&polls] { return polls > 0; }, 15000))
             return 1;
         polls = 0;
-    } else if (kind != QLatin1String("list")) {
+    } else if (kind != QLatin1String("list") && kind != QLatin1String("wake-ups")) {
         panel = app.openPanel();
         if (!panel)
             return 1;
@@ -88,6 +91,13 @@ int child(const QString &kind, int seconds, quint16 gatewayPort, quint16 service
             if (!bench::waitFor([&app] { return app.window()->isMinimized(); }, 5000))
                 return 1;
         }
+    }
+    QTimer wakeUps;
+    if (kind == QLatin1String("wake-ups")) {
+        wakeUps.setTimerType(Qt::PreciseTimer);
+        wakeUps.setInterval(1000 / animation::ImageRotation::FramesPerSecond);
+        QObject::connect(&wakeUps, &QTimer::timeout, &wakeUps, [] {});
+        wakeUps.start();
     }
     bench::runFor(1000); // the opening animations and the probe are over
     const double before = bench::processCpuMs();
@@ -131,7 +141,8 @@ int main(int argc, char **argv) {
 
     QStringList kinds = {QStringLiteral("list"),       QStringLiteral("panel-on"),
                          QStringLiteral("panel-info"), QStringLiteral("minimised"),
-                         QStringLiteral("panel-off"),  QStringLiteral("session")};
+                         QStringLiteral("panel-off"),  QStringLiteral("session"),
+                         QStringLiteral("wake-ups")};
     // A few kinds alone (the list screen, the baseline, always runs).
     if (const qsizetype at = arguments.indexOf(QStringLiteral("--kinds"));
         at > 0 && at + 1 < arguments.size()) {
@@ -181,6 +192,7 @@ int main(int argc, char **argv) {
         {"minimised", "the same in a minimised window", 20},
         {"panel-off", "panel of a unit that is off", 0},
         {"session", "the same polls through a session alone", 0},
+        {"wake-ups", "the list screen woken at the fan's frame rate", 0},
     };
     for (const auto &row : rows) {
         if (!kinds.contains(QLatin1String(row.kind)))
