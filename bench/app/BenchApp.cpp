@@ -65,4 +65,8 @@ control::ControlDeviceViewController *BenchApp::openPanel() {
         delegate_->listScreen()->navigationController()->topViewController());
 }
 
+platform::ui::Window *BenchApp::window() const {
+    return delegate_ ? delegate_->window() : nullptr;
+}
+
 } // namespace splitac::bench

@@ -18,6 +18,9 @@ class UserDefaults;
 namespace splitac::control {
 class ControlDeviceViewController;
 }
+namespace splitac::platform::ui {
+class Window;
+}
 
 namespace splitac::bench {
 
@@ -38,6 +41,8 @@ public:
     bool launch();
     // The panel the tap opened, or nothing.
     control::ControlDeviceViewController *openPanel();
+    // The app's window (after launch()).
+    platform::ui::Window *window() const;
 
     static const QString EUI;
 

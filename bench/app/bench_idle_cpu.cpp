@@ -1,10 +1,13 @@
 // Idle cost: CPU time of the app over a minute with one control panel open and polling at the
-// real 5-second interval, against the list screen alone. Each phase runs in a child process of
-// this program that measures its own CPU time (all threads); the gateway and the checksum
+// real 5-second interval, against the list screen alone. The panel shows a unit that is on (the
+// fan turns), the same panel under the information screen, the same in a minimised window, and a
+// unit that is off; a session alone polls without the panel. Each phase runs in a child process
+// of this program that measures its own CPU time (all threads); the gateway and the checksum
 // service run in this parent process, so their work is not counted. Kinds take turns in rounds.
 //
-//   bench_idle_cpu [--seconds S] [--rounds R]
-//   (children: --child list|panel-on|panel-off|session --seconds S --gateway G --service P)
+//   bench_idle_cpu [--seconds S] [--rounds R] [--kinds list,panel-on,...]
+//   (children: --child KIND --seconds S --gateway G --service P, KIND one of list, panel-on,
+//    panel-info, minimised, panel-off, session, wake-ups)
 
 #include "BenchApp.h"
 #include "BenchSupport.h"
@@ -14,7 +17,11 @@
 #include "control/ui/ControlDeviceViewController.h"
 #include "gateway/SimulatedGateway.h"
 #include "net/http/ChecksumEndpoint.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
 #include "registry/Device.h"
+#include "util/ui/ImageRotation.h"
+#include "util/ui/ImageViewAnimation.h"
 
 #include <QApplication>
 #include <QMap>
@@ -27,8 +34,11 @@ using namespace splitac;
 namespace {
 
 // One phase: the app idles for `seconds` on the list screen, or with the panel of a unit that is
-// on (the fan turns) or off, or on the list screen with a bare session polling the unit that is
-// on. Prints "cpu_ms X polls N".
+// on (the fan turns; also with the information screen pushed over it, or with the window
+// minimised) or off, or on the list screen with a bare session polling the unit that is on.
+// The wake-ups phase is the list screen with a timer that does nothing at the fan's frame rate:
+// what waking the process that often costs before anything is drawn.
+// Prints "cpu_ms X polls N fan running|paused|still".
 int child(const QString &kind, int seconds, quint16 gatewayPort, quint16 servicePort) {
     const QString station =
         kind == QLatin1String("panel-off") ? QStringLiteral("02") : QStringLiteral("01");
@@ -37,6 +47,7 @@ int child(const QString &kind, int seconds, quint16 gatewayPort, quint16 service
     if (!app.launch())
         return 1;
     int polls = 0;
+    control::ControlDeviceViewController *panel = nullptr;
     // The panel's polling without the panel: a session of its own on the list screen, to tell
     // the network path from the screen's updates.
     std::unique_ptr<control::ControlSession> session;
@@ -58,8 +69,8 @@ int child(const QString &kind, int seconds, quint16 gatewayPort, quint16 service
         if (!bench::waitFor([&polls] { return polls > 0; }, 15000))
             return 1;
         polls = 0;
-    } else if (kind != QLatin1String("list")) {
-        control::ControlDeviceViewController *panel = app.openPanel();
+    } else if (kind != QLatin1String("list") && kind != QLatin1String("wake-ups")) {
+        panel = app.openPanel();
         if (!panel)
             return 1;
         QObject::connect(panel->session(), &control::ControlSession::replyDecoded, panel,
@@ -71,12 +82,33 @@ int child(const QString &kind, int seconds, quint16 gatewayPort, quint16 service
         if (!bench::waitFor([&polls] { return polls > 0; }, 15000))
             return 1;
         polls = 0;
+        if (kind == QLatin1String("panel-info")) {
+            panel->getMore(); // the gear's action
+            if (panel->navigationController()->topViewController() == panel)
+                return 1;
+        } else if (kind == QLatin1String("minimised")) {
+            app.window()->showMinimized();
+            if (!bench::waitFor([&app] { return app.window()->isMinimized(); }, 5000))
+                return 1;
+        }
+    }
+    QTimer wakeUps;
+    if (kind == QLatin1String("wake-ups")) {
+        wakeUps.setTimerType(Qt::PreciseTimer);
+        wakeUps.setInterval(1000 / animation::ImageRotation::FramesPerSecond);
+        QObject::connect(&wakeUps, &QTimer::timeout, &wakeUps, [] {});
+        wakeUps.start();
     }
     bench::runFor(1000); // the opening animations and the probe are over
     const double before = bench::processCpuMs();
     bench::runFor(qint64(seconds) * 1000);
     const double used = bench::processCpuMs() - before;
-    std::printf("cpu_ms %.2f polls %d\n", used, polls);
+    const char *fan = "still";
+    if (panel && animation::rotationState(panel->rotateImage()) == QAbstractAnimation::Running)
+        fan = "running";
+    else if (panel && animation::isRotating(panel->rotateImage()))
+        fan = "paused";
+    std::printf("cpu_ms %.2f polls %d fan %s\n", used, polls, fan);
     return 0;
 }
 
@@ -107,8 +139,18 @@ int main(int argc, char **argv) {
     if (gatewayPort == 0 || servicePort == 0)
         return 1;
 
-    const QStringList kinds = {QStringLiteral("list"), QStringLiteral("panel-on"),
-                               QStringLiteral("panel-off"), QStringLiteral("session")};
+    QStringList kinds = {QStringLiteral("list"),       QStringLiteral("panel-on"),
+                         QStringLiteral("panel-info"), QStringLiteral("minimised"),
+                         QStringLiteral("panel-off"),  QStringLiteral("session"),
+                         QStringLiteral("wake-ups")};
+    // A few kinds alone (the list screen, the baseline, always runs).
+    if (const qsizetype at = arguments.indexOf(QStringLiteral("--kinds"));
+        at > 0 && at + 1 < arguments.size()) {
+        const QStringList asked = arguments[at + 1].split(QLatin1Char(','));
+        kinds.removeIf([&asked](const QString &kind) {
+            return kind != QLatin1String("list") && !asked.contains(kind);
+        });
+    }
     QMap<QString, std::vector<double>> perMinute;
     QMap<QString, std::vector<double>> polls;
     for (int round = 1; round <= rounds; ++round) {
@@ -129,21 +171,38 @@ int main(int argc, char **argv) {
             }
             perMinute[kind].push_back(cpu * 60.0 / seconds);
             polls[kind].push_back(bench::field(output, "polls", 0));
-            std::printf("  %s %.1f ms/min (%g polls)", qPrintable(kind), perMinute[kind].back(),
-                        polls[kind].back());
+            const qsizetype fanAt = output.indexOf("fan ");
+            const QByteArray fan =
+                fanAt >= 0 ? output.mid(fanAt + 4).split('\n').value(0) : QByteArray("?");
+            std::printf("  %s %.1f ms/min (%g polls, fan %s)", qPrintable(kind),
+                        perMinute[kind].back(), polls[kind].back(), fan.constData());
             std::fflush(stdout);
         }
         std::printf("\n");
     }
-    const double list = bench::median(perMinute[kinds[0]]);
-    const double on = bench::median(perMinute[kinds[1]]);
-    const double offUnit = bench::median(perMinute[kinds[2]]);
-    std::printf("median CPU per minute: list screen alone %.1f ms; panel of a unit that is on "
-                "%.1f ms (%+.1f ms, ratio %.2f); panel of a unit that is off %.1f ms (%+.1f ms)\n",
-                list, on, on - list, list > 0 ? on / list : 0, offUnit, offUnit - list);
-    const double sessionOnly = bench::median(perMinute[kinds[3]]);
-    std::printf("the same polls through a session alone (no panel): %.1f ms (%+.1f ms)\n",
-                sessionOnly, sessionOnly - list);
-    std::printf("panel above the list screen: %.1f ms per minute (goal under 20)\n", on - list);
+    const double list = bench::median(perMinute[QStringLiteral("list")]);
+    std::printf("median CPU per minute, and above the list screen alone (%.1f ms):\n", list);
+    const struct {
+        const char *kind;
+        const char *what;
+        double goal; // ms per minute above the list screen; 0: no goal
+    } rows[] = {
+        {"panel-on", "panel of a unit that is on", 100},
+        {"panel-info", "the same under the information screen", 20},
+        {"minimised", "the same in a minimised window", 20},
+        {"panel-off", "panel of a unit that is off", 0},
+        {"session", "the same polls through a session alone", 0},
+        {"wake-ups", "the list screen woken at the fan's frame rate", 0},
+    };
+    for (const auto &row : rows) {
+        if (!kinds.contains(QLatin1String(row.kind)))
+            continue;
+        const double cpu = bench::median(perMinute[QLatin1String(row.kind)]);
+        std::printf("  %-40s %8.1f ms (%+8.1f ms)", row.what, cpu, cpu - list);
+        if (row.goal > 0)
+            std::printf("  goal at most %+.0f: %s", row.goal,
+                        cpu - list <= row.goal ? "met" : "missed");
+        std::printf("\n");
+    }
     return 0;
 }

@@ -19,7 +19,11 @@ AppDelegate::~AppDelegate() = default;
 bool AppDelegate::applicationDidFinishLaunching() {
     window_ = std::make_unique<platform::ui::Window>();
     window_->setWindowTitle(tr("分体空调控制"));
-    window_->setStyleSheet(QStringLiteral("splitac--platform--ui--Window { background: white; }"));
+    // White behind every screen, through the palette: a style sheet here would put every widget
+    // of the window under the style sheet style, polished and drawn the slow way.
+    QPalette palette = window_->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    window_->setPalette(palette);
     deviceList_ = std::make_unique<registry::DeviceListModel>(defaults_);
     listScreen_ = new registry::EquipmentViewController(*deviceList_);
     listScreen_->setChecksumEndpoint(checksumService_);

@@ -10,6 +10,7 @@
 #include "platform/ui/ImageNamed.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/RoundedButton.h"
 #include "registry/DeviceListModel.h"
 #include "registry/Legal.h"
 #include "registry/OfflineAlert.h"
@@ -26,8 +27,21 @@
 namespace splitac::control {
 
 namespace {
-const char *const ColorProperty = "splitac.backgroundColor";
-const char *const RadiusProperty = "splitac.cornerRadius";
+// The fan picture has five blades: it looks the same after a fifth of a turn.
+constexpr int FanBlades = 5;
+const QColor FirstViewColor{142, 168, 225};
+const QColor SecondViewColor{233, 233, 233};
+// A cleared mode button still shows its title and outline on the grey area.
+const QColor ClearedTitleColor{90, 90, 90};
+constexpr int ButtonFontPixels = 15;
+
+// Gives a frame its background colour through its palette.
+void fill(QWidget *view, const QColor &color) {
+    QPalette palette = view->palette();
+    palette.setColor(QPalette::Window, color);
+    view->setPalette(palette);
+    view->setAutoFillBackground(true);
+}
 } // namespace
 
 ControlDeviceViewController::ControlDeviceViewController(QWidget *parent)
@@ -125,32 +139,15 @@ QList<int> ControlDeviceViewController::temps() {
 }
 
 QColor ControlDeviceViewController::backgroundColorOf(const QAbstractButton *button) {
-    return button->property(ColorProperty).value<QColor>();
+    const auto *rounded = qobject_cast<const platform::ui::RoundedButton *>(button);
+    return rounded ? rounded->backgroundColor() : QColor();
 }
 
 void ControlDeviceViewController::paint(QAbstractButton *button, const QColor &color) {
-    // Every state answer repaints the looks; a new style sheet is parsed and the button polished
-    // again, which costs about a tenth of a millisecond per button. One that already shows the
-    // colour is left as it is.
-    if (!button->styleSheet().isEmpty() && button->property(ColorProperty).value<QColor>() == color)
-        return;
-    button->setProperty(ColorProperty, color);
-    const int radius = button->property(RadiusProperty).toInt();
-    const QString background = color.alpha() == 0 ? QStringLiteral("transparent")
-                                                  : QStringLiteral("rgb(%1, %2, %3)")
-                                                        .arg(color.red())
-                                                        .arg(color.green())
-                                                        .arg(color.blue());
-    // A cleared mode button still shows its title and outline on the grey area.
-    const QString text =
-        color.alpha() == 0 ? QStringLiteral("rgb(90, 90, 90)") : QStringLiteral("white");
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { background-color: %1; color: %2; border-radius: %3px;"
-                       " border: 1px solid rgb(200, 200, 200); font-size: 15px; }"
-                       "QPushButton:focus { border: 2px solid rgb(40, 120, 160); }"
-                       "QPushButton:disabled { color: rgb(225, 225, 225); }")
-            .arg(background, text)
-            .arg(radius));
+    // Every state answer paints the looks again; a button that already shows the colour is left
+    // as it is, and one that changes repaints itself alone.
+    if (auto *rounded = qobject_cast<platform::ui::RoundedButton *>(button))
+        rounded->setColors(color, color.alpha() == 0 ? ClearedTitleColor : QColor(Qt::white));
 }
 
 void ControlDeviceViewController::viewDidLoad() {
@@ -274,11 +271,11 @@ void ControlDeviceViewController::setup() {
         this, [this] { getMore(); }, QStringLiteral("set"), QStringLiteral("set"), -8));
     navigationItem()->setTitle(tr("设备控制"));
 
-    firstView()->setObjectName(QStringLiteral("firstView"));
-    firstView()->setStyleSheet(
-        QStringLiteral("#firstView { background-color: rgb(142, 168, 225); }"));
-    secondView()->setStyleSheet(
-        QStringLiteral("#secondView { background-color: rgb(233, 233, 233); }"));
+    fill(firstView(), FirstViewColor);
+    fill(secondView(), SecondViewColor);
+    // The fan fills its own background with the area's colour, so a frame of the turning fan
+    // repaints the fan alone.
+    fill(rotateImage(), FirstViewColor);
 
     pickerView()->setDataSource(this);
     pickerView()->setDelegate(this);
@@ -287,14 +284,21 @@ void ControlDeviceViewController::setup() {
     settingTempBtn()->hide();
     dismissTempBtn()->hide();
 
+    const auto shape = [](QPushButton *button, int radius) {
+        auto *rounded = qobject_cast<platform::ui::RoundedButton *>(button);
+        rounded->setCornerRadius(radius);
+        QFont font = rounded->font();
+        font.setPixelSize(ButtonFontPixels);
+        rounded->setFont(font);
+    };
     for (QPushButton *button : buttons() + QList<QPushButton *>{Btn6()})
-        button->setProperty(RadiusProperty, 30);
+        shape(button, 30);
     for (QPushButton *button : modelButtons()) {
-        button->setProperty(RadiusProperty, 15);
+        shape(button, 15);
         paint(button, Qt::transparent);
     }
     for (QPushButton *button : {settingTempBtn(), dismissTempBtn()}) {
-        button->setProperty(RadiusProperty, 8);
+        shape(button, 8);
         paint(button, ActiveColor);
     }
     rotateImage()->setPixmap(platform::ui::imageNamed(QStringLiteral("fan")).pixmap(120, 120));
@@ -339,7 +343,7 @@ void ControlDeviceViewController::setupWhenOpen() {
     // Every state answer of a running unit comes here; a fan already turning keeps turning
     // instead of jumping back to its starting angle.
     if (!animation::isRotating(rotateImage()))
-        animation::rotate360Degree(rotateImage(), 2);
+        animation::rotate360Degree(rotateImage(), 2, FanBlades);
     settingTempLabel()->setText(ReplyDecoder::temperatureText(device()->temp()));
 }
 

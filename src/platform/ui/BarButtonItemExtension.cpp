@@ -1,5 +1,6 @@
 #include "platform/ui/BarButtonItemExtension.h"
 
+#include "platform/ui/ImageButton.h"
 #include "platform/ui/ImageNamed.h"
 
 #include <QPushButton>
@@ -25,16 +26,13 @@ QList<BarButtonItem *> pair(QPushButton *button, QObject *target, Action action,
 
 QList<BarButtonItem *> itemWithTarget(QObject *target, Action action, const QString &image,
                                       const QString &highImage, qint64 spaceItemWidth) {
-    auto *button = new QPushButton;
+    // The pressed state swaps in highImage.
+    auto *button =
+        new platform::ui::ImageButton(platform::ui::pixmapAt(platform::ui::imagePath(image)),
+                                      platform::ui::pixmapAt(platform::ui::imagePath(highImage)));
     button->setObjectName(image);
     button->setFixedSize(30, 30);
-    button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
-    // Background images per state: the pressed state swaps in highImage.
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { border: none; border-image: url(%1); }"
-                       "QPushButton:pressed { border-image: url(%2); }")
-            .arg(platform::ui::imagePath(image), platform::ui::imagePath(highImage)));
     button->setProperty("image", image);
     button->setProperty("highImage", highImage);
     return pair(button, target, std::move(action), spaceItemWidth);

@@ -1,6 +1,9 @@
 #include "platform/ui/ImageNamed.h"
 
 #include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
 
 namespace splitac::platform::ui {
 
@@ -16,6 +19,21 @@ QString imagePath(const QString &name) {
 QIcon imageNamed(const QString &name) {
     const QString path = imagePath(name);
     return path.isEmpty() ? QIcon() : QIcon(path);
+}
+
+QPixmap pixmapAt(const QString &path) {
+    if (!path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive))
+        return QPixmap(path);
+    QSvgRenderer renderer(path);
+    if (!renderer.isValid())
+        return QPixmap();
+    // As the SVG image reader draws it: its own size, on transparent.
+    QImage image(renderer.defaultSize(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    renderer.render(&painter);
+    painter.end();
+    return QPixmap::fromImage(image);
 }
 
 } // namespace splitac::platform::ui

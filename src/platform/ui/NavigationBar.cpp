@@ -1,5 +1,6 @@
 #include "platform/ui/NavigationBar.h"
 
+#include "platform/ui/ImageNamed.h"
 #include "platform/ui/NavigationItem.h"
 
 #include <QHBoxLayout>
@@ -63,7 +64,7 @@ NavigationBar::NavigationBar(QWidget *parent)
     setAttribute(Qt::WA_StyledBackground, false);
     const Appearance &look = appearance();
     if (!look.backgroundImage.isEmpty())
-        background_ = QPixmap(look.backgroundImage);
+        background_ = pixmapAt(look.backgroundImage);
     title_->setAlignment(Qt::AlignCenter);
     QFont font = title_->font();
     font.setPointSizeF(17);

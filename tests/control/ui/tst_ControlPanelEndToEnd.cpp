@@ -16,6 +16,7 @@
 #include "registry/EquipmentViewController.h"
 #include "support/AppUnderTest.h"
 #include "ui/overlay/LumoProgressHUD.h"
+#include "util/ui/ImageRotation.h"
 #include "util/ui/ImageViewAnimation.h"
 
 #include <QAbstractButton>
@@ -28,7 +29,6 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QVariantAnimation>
 
 using namespace splitac;
 using namespace std::chrono_literals;
@@ -132,13 +132,13 @@ private slots:
         // The next state answer brings the unit's own values.
         QTRY_COMPARE(panel->settingTempLabel()->text(), QStringLiteral("22\u02DAC"));
         // Later state answers of the running unit leave the turning fan as it is.
-        auto *rotation = panel->rotateImage()->findChild<QVariantAnimation *>();
+        auto *rotation = panel->rotateImage()->findChild<animation::ImageRotation *>();
         QVERIFY(rotation);
-        QPointer<QVariantAnimation> sameRotation = rotation;
+        QPointer<animation::ImageRotation> sameRotation = rotation;
         const int polls = rig.gateway().statistics().requests;
         QTRY_VERIFY(rig.gateway().statistics().requests >= polls + 2);
         QVERIFY(sameRotation);
-        QCOMPARE(panel->rotateImage()->findChild<QVariantAnimation *>(), rotation);
+        QCOMPARE(panel->rotateImage()->findChild<animation::ImageRotation *>(), rotation);
         QTRY_COMPARE(colorOf(panel->hotBtn4()), Active);
         QCOMPARE(panel->speedModelLabel()->text(), QStringLiteral("自动"));
         rig.shot(QStringLiteral("panel-on.png"));
@@ -147,6 +147,115 @@ private slots:
         QTRY_COMPARE(panel->settingTempLabel()->text(), QStringLiteral("待机"));
         QCOMPARE(rig.registers().power, 0);
         QVERIFY(!animation::isRotating(panel->rotateImage()));
+    }
+
+    void theFanTurnsOnScreenAndNothingElseChanges() {
+        Rig rig;
+        ControlDeviceViewController *panel = rig.open();
+        QTRY_VERIFY(onLook(panel));
+        QTRY_COMPARE(panel->settingTempLabel()->text(),
+                     QStringLiteral("%1\u02DAC").arg(rig.registers().setTemperature));
+        QWidget *window = panel->window();
+        const auto *rotation = panel->rotateImage()->findChild<animation::ImageRotation *>();
+        QVERIFY(rotation);
+        const QImage before = window->grab().toImage();
+        const int frame = rotation->frame();
+        QTRY_VERIFY(rotation->frame() != frame);
+        const QImage after = window->grab().toImage();
+        QCOMPARE(after.size(), before.size());
+        // Where the two pictures differ: inside the fan, and somewhere.
+        QRect changed;
+        for (int y = 0; y < before.height(); ++y) {
+            for (int x = 0; x < before.width(); ++x) {
+                if (before.pixel(x, y) != after.pixel(x, y))
+                    changed |= QRect(x, y, 1, 1);
+            }
+        }
+        const QRect fan(panel->rotateImage()->mapTo(window, QPoint(0, 0)),
+                        panel->rotateImage()->size());
+        QVERIFY(!changed.isEmpty());
+        QVERIFY2(fan.contains(changed), qPrintable(QStringLiteral("changed %1,%2 %3x%4")
+                                                       .arg(changed.x())
+                                                       .arg(changed.y())
+                                                       .arg(changed.width())
+                                                       .arg(changed.height())));
+    }
+
+    void stateAnswersThatChangeNothingRepaintNothing() {
+        Rig rig;
+        ControlDeviceViewController *panel = rig.open();
+        QTRY_VERIFY(onLook(panel));
+        QTRY_COMPARE(panel->settingTempLabel()->text(),
+                     QStringLiteral("%1\u02DAC").arg(rig.registers().setTemperature));
+        // One more answer, so the looks of the first ones are drawn.
+        QSignalSpy settled(panel->session(), &control::ControlSession::replyDecoded);
+        QTRY_VERIFY(!settled.isEmpty());
+        // Counts the paints of every widget of the panel but the turning fan.
+        struct PaintCounter : QObject {
+            QWidget *fan = nullptr;
+            QStringList painted;
+            int fanFrames = 0;
+            bool eventFilter(QObject *watched, QEvent *event) override {
+                if (event->type() == QEvent::Paint) {
+                    if (watched == fan)
+                        ++fanFrames;
+                    else
+                        painted << watched->objectName();
+                }
+                return false;
+            }
+        } counter;
+        counter.fan = panel->rotateImage();
+        for (QWidget *widget : panel->findChildren<QWidget *>())
+            widget->installEventFilter(&counter);
+        panel->installEventFilter(&counter);
+        QSignalSpy answers(panel->session(), &control::ControlSession::replyDecoded);
+        QTRY_VERIFY(answers.size() >= 2);
+        QCOMPARE(counter.painted, QStringList());
+        QVERIFY(counter.fanFrames > 0); // the paints were seen: the fan's go on
+    }
+
+    void theFanWaitsWhileUnseenAndGoesOnWhereItWas() {
+        Rig rig;
+        ControlDeviceViewController *panel = rig.open();
+        QTRY_VERIFY(onLook(panel));
+        QLabel *fan = panel->rotateImage();
+        auto *rotation = fan->findChild<animation::ImageRotation *>();
+        QVERIFY(rotation);
+        QCOMPARE(animation::rotationState(fan), QAbstractAnimation::Running);
+        const int first = rotation->frame();
+        QTRY_VERIFY(rotation->frame() != first);
+        // State answers go on arriving while the fan is unseen; they leave it waiting.
+        const auto twoMorePolls = [&rig] {
+            const int polls = rig.gateway().statistics().requests;
+            QTRY_VERIFY(rig.gateway().statistics().requests >= polls + 2);
+        };
+
+        // The information screen over the panel, then back.
+        panel->getMore();
+        QVERIFY(panel->navigationController()->topViewController() != panel);
+        QCOMPARE(animation::rotationState(fan), QAbstractAnimation::Paused);
+        const int coveredAt = rotation->frame();
+        twoMorePolls();
+        QCOMPARE(animation::rotationState(fan), QAbstractAnimation::Paused);
+        QCOMPARE(rotation->frame(), coveredAt);
+        QCOMPARE(fan->findChild<animation::ImageRotation *>(), rotation);
+        panel->navigationController()->popViewControllerAnimated(true);
+        QCOMPARE(animation::rotationState(fan), QAbstractAnimation::Running);
+        QCOMPARE(rotation->frame(), coveredAt);
+
+        // The window minimised, then restored.
+        QWidget *window = panel->window();
+        window->showMinimized();
+        QTRY_COMPARE(animation::rotationState(fan), QAbstractAnimation::Paused);
+        const int minimisedAt = rotation->frame();
+        twoMorePolls();
+        QCOMPARE(animation::rotationState(fan), QAbstractAnimation::Paused);
+        QCOMPARE(rotation->frame(), minimisedAt);
+        window->showNormal();
+        QTRY_COMPARE(animation::rotationState(fan), QAbstractAnimation::Running);
+        QCOMPARE(rotation->frame(), minimisedAt);
+        QTRY_VERIFY(rotation->frame() != minimisedAt);
     }
 
     void everyModeButtonAndTheModeStep() {

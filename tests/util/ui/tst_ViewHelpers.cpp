@@ -2,6 +2,7 @@
 #include "util/ui/BriskVerticalButton.h"
 #include "util/ui/Factory.h"
 #include "util/ui/FontTarnAdd.h"
+#include "util/ui/ImageRotation.h"
 #include "util/ui/ImageViewAnimation.h"
 #include "util/ui/ViewPosition.h"
 
@@ -10,6 +11,18 @@
 #include <QTest>
 
 using namespace splitac;
+
+namespace {
+
+// An arrow pointing up, on white.
+QPixmap arrow() {
+    QPixmap picture(40, 40);
+    picture.fill(Qt::white);
+    QPainter(&picture).fillRect(QRect(15, 0, 10, 20), Qt::black);
+    return picture;
+}
+
+} // namespace
 
 class TestViewHelpers : public QObject {
     Q_OBJECT
@@ -58,24 +71,79 @@ private slots:
     }
 
     void rotationTurnsImageAndStopsAtOnce() {
-        QPixmap arrow(40, 40);
-        arrow.fill(Qt::white);
-        QPainter(&arrow).fillRect(QRect(15, 0, 10, 20), Qt::black); // points up
         QLabel fan;
-        fan.setPixmap(arrow);
+        fan.setPixmap(arrow());
         fan.show();
-        const QImage upright = arrow.toImage();
+        QVERIFY(QTest::qWaitForWindowExposed(&fan));
+        const QImage upright = fan.grab().toImage();
 
         animation::rotate360Degree(&fan, 0.2);
         QVERIFY(animation::isRotating(&fan));
         // Some frame shows the image turned away from upright.
-        QTRY_VERIFY_WITH_TIMEOUT(fan.pixmap().toImage() != upright, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(fan.grab().toImage() != upright, 3000);
 
         animation::endRotation(&fan);
         QVERIFY(!animation::isRotating(&fan));
-        QCOMPARE(fan.pixmap().toImage(), upright);
-        QTest::qWait(100);
-        QCOMPARE(fan.pixmap().toImage(), upright); // no frame arrives after the stop
+        QCOMPARE(fan.grab().toImage(), upright);
+        QCOMPARE(fan.pixmap().toImage(), arrow().toImage()); // the label keeps its own picture
+    }
+
+    void rotationWaitsWhileTheViewIsUnseen() {
+        QWidget window;
+        auto *fan = new QLabel(&window);
+        fan->setPixmap(arrow());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        animation::rotate360Degree(fan, 0.4);
+        auto *rotation = fan->findChild<animation::ImageRotation *>();
+        QVERIFY(rotation);
+        QCOMPARE(animation::rotationState(fan), QAbstractAnimation::Running);
+        QTRY_VERIFY(rotation->frame() != 0);
+
+        // Hidden, then shown: it waits at its frame and goes on from there.
+        fan->hide();
+        QCOMPARE(animation::rotationState(fan), QAbstractAnimation::Paused);
+        QVERIFY(animation::isRotating(fan));
+        const int hiddenAt = rotation->frame();
+        fan->show();
+        QCOMPARE(animation::rotationState(fan), QAbstractAnimation::Running);
+        QCOMPARE(rotation->frame(), hiddenAt);
+
+        // In a minimised window, then restored.
+        window.showMinimized();
+        QTRY_COMPARE(animation::rotationState(fan), QAbstractAnimation::Paused);
+        const int minimisedAt = rotation->frame();
+        window.showNormal();
+        QTRY_COMPARE(animation::rotationState(fan), QAbstractAnimation::Running);
+        QCOMPARE(rotation->frame(), minimisedAt);
+        QTRY_VERIFY(rotation->frame() != minimisedAt);
+
+        // Started while unseen: it waits for the view to show.
+        fan->hide();
+        animation::rotate360Degree(fan, 0.4);
+        QCOMPARE(animation::rotationState(fan), QAbstractAnimation::Paused);
+        fan->show();
+        QCOMPARE(animation::rotationState(fan), QAbstractAnimation::Running);
+    }
+
+    void rotationRendersOneRepeatOfASymmetricImage_data() {
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<int>("symmetry");
+        QTest::newRow("five blades, 2 s") << 2.0 << 5;
+        QTest::newRow("no symmetry, 2 s") << 2.0 << 1;
+        QTest::newRow("two halves, 1 s") << 1.0 << 2;
+    }
+    void rotationRendersOneRepeatOfASymmetricImage() {
+        QFETCH(double, seconds);
+        QFETCH(int, symmetry);
+        QLabel fan;
+        fan.setPixmap(arrow());
+        animation::rotate360Degree(&fan, seconds, symmetry);
+        const auto *rotation = fan.findChild<animation::ImageRotation *>();
+        QVERIFY(rotation);
+        // Frames for the part of a turn after which the image repeats, at the frame rate.
+        QCOMPARE(rotation->frameCount(),
+                 qRound(seconds / symmetry * animation::ImageRotation::FramesPerSecond));
     }
 
     void factoryAlertIsSheetWithOneConfirmAction() {
