@@ -151,7 +151,7 @@ private slots:
 
     void theFanTurnsOnScreenAndNothingElseChanges() {
         Rig rig;
-        ControlDeviceViewController *panel = rig.open();
+        ControlDeviceViewController *panel = rig.openPanel();
         QTRY_VERIFY(onLook(panel));
         QTRY_COMPARE(panel->settingTempLabel()->text(),
                      QStringLiteral("%1\u02DAC").arg(rig.registers().setTemperature));
@@ -183,7 +183,7 @@ private slots:
 
     void stateAnswersThatChangeNothingRepaintNothing() {
         Rig rig;
-        ControlDeviceViewController *panel = rig.open();
+        ControlDeviceViewController *panel = rig.openPanel();
         QTRY_VERIFY(onLook(panel));
         QTRY_COMPARE(panel->settingTempLabel()->text(),
                      QStringLiteral("%1\u02DAC").arg(rig.registers().setTemperature));
@@ -217,7 +217,7 @@ private slots:
 
     void theFanWaitsWhileUnseenAndGoesOnWhereItWas() {
         Rig rig;
-        ControlDeviceViewController *panel = rig.open();
+        ControlDeviceViewController *panel = rig.openPanel();
         QTRY_VERIFY(onLook(panel));
         QLabel *fan = panel->rotateImage();
         auto *rotation = fan->findChild<animation::ImageRotation *>();
