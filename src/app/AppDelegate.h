@@ -9,6 +9,9 @@
 #include <optional>
 #include <utility>
 
+namespace splitac::history {
+class HistoryStore;
+}
 namespace splitac::platform {
 class UserDefaults;
 }
@@ -53,13 +56,19 @@ public:
     // The root of the navigation stack (after launch).
     registry::EquipmentViewController *listScreen() const { return listScreen_; }
     registry::DeviceListModel *deviceList() const { return deviceList_.get(); }
+    // The measurement history beside the device list (closed when it could not be opened).
+    history::HistoryStore *history() const { return history_.get(); }
 
 private:
     platform::UserDefaults &defaults_;
     net::ChecksumEndpoint checksumService_;
     bool probesNetwork_ = true;
     std::optional<std::pair<std::chrono::milliseconds, std::chrono::milliseconds>> panelTiming_;
+    // Opens the history and says once, on the window, when it cannot be kept.
+    void openHistory();
+
     std::unique_ptr<registry::DeviceListModel> deviceList_;
+    std::unique_ptr<history::HistoryStore> history_;
     std::unique_ptr<platform::ui::Window> window_;
     registry::EquipmentViewController *listScreen_ = nullptr; // owned by the window
 };

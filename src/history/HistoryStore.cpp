@@ -165,23 +165,37 @@ platform::Error HistoryStore::addMeasurement(const UnitKey &unit, const Measurem
     return {};
 }
 
-std::optional<StateChange> HistoryStore::lastState(qint64 unit, QString *why) {
-    QSqlQuery &query =
-        prepared(lastState_, "SELECT time, power, mode, speed, set_temperature FROM "
-                             "state_changes WHERE unit = ? ORDER BY time DESC, rowid DESC "
-                             "LIMIT 1");
-    query.addBindValue(unit);
-    if (!query.exec()) {
-        *why = query.lastError().text();
-        return std::nullopt;
-    }
-    std::optional<StateChange> state;
-    if (query.next()) {
-        state = StateChange{fromMsecs(query.value(0).toLongLong()), query.value(1).toBool(),
+std::optional<StateChange> HistoryStore::lastState(qint64 unit, QString *why,
+                                                   const QDateTime &before) {
+    const auto read = [&](QSqlQuery &query) -> std::optional<StateChange> {
+        if (!query.exec()) {
+            *why = query.lastError().text();
+            return std::nullopt;
+        }
+        std::optional<StateChange> state;
+        if (query.next()) {
+            state =
+                StateChange{fromMsecs(query.value(0).toLongLong()), query.value(1).toBool(),
                             query.value(2).toInt(), query.value(3).toInt(), query.value(4).toInt()};
+        }
+        query.finish();
+        return state;
+    };
+    if (!before.isValid()) {
+        QSqlQuery &query =
+            prepared(lastState_, "SELECT time, power, mode, speed, set_temperature FROM "
+                                 "state_changes WHERE unit = ? ORDER BY time DESC, rowid DESC "
+                                 "LIMIT 1");
+        query.addBindValue(unit);
+        return read(query);
     }
-    query.finish();
-    return state;
+    QSqlQuery query(file_.database());
+    query.prepare(QStringLiteral("SELECT time, power, mode, speed, set_temperature FROM "
+                                 "state_changes WHERE unit = ? AND time < ? ORDER BY time DESC, "
+                                 "rowid DESC LIMIT 1"));
+    query.addBindValue(unit);
+    query.addBindValue(msecs(before));
+    return read(query);
 }
 
 platform::Error HistoryStore::addStateChange(const UnitKey &unit, const StateChange &state,
@@ -286,6 +300,7 @@ QList<StateChange> HistoryStore::stateChanges(const UnitKey &unit, const QDateTi
 }
 
 std::optional<StateChange> HistoryStore::lastStateChange(const UnitKey &unit,
+                                                         const QDateTime &before,
                                                          platform::Error *error) {
     if (!isOpen())
         return std::nullopt;
@@ -293,7 +308,7 @@ std::optional<StateChange> HistoryStore::lastStateChange(const UnitKey &unit,
     if (!id)
         return std::nullopt;
     QString why;
-    std::optional<StateChange> state = lastState(*id, &why);
+    std::optional<StateChange> state = lastState(*id, &why, before);
     if (!why.isNull() && error)
         *error = platform::Error::make(HistoryFile::ErrorDomain, HistoryFile::ReadFailed,
                                        translate("无法读取历史记录 %1: %2").arg(filePath(), why));

@@ -56,8 +56,8 @@ public:
                                     platform::Error *error = nullptr);
     QList<StateChange> stateChanges(const UnitKey &unit, const QDateTime &since,
                                     platform::Error *error = nullptr);
-    // The unit's last stored settings.
-    std::optional<StateChange> lastStateChange(const UnitKey &unit,
+    // The unit's last stored settings (before the given time, when one is given).
+    std::optional<StateChange> lastStateChange(const UnitKey &unit, const QDateTime &before = {},
                                                platform::Error *error = nullptr);
 
     // Removes every row older than before; answers how many went.
@@ -84,7 +84,7 @@ private:
     void rollback();
     platform::Error readFailed(const QSqlQuery &query) const;
     // The unit's last stored settings; *why is set when they could not be read.
-    std::optional<StateChange> lastState(qint64 unit, QString *why);
+    std::optional<StateChange> lastState(qint64 unit, QString *why, const QDateTime &before = {});
     void dropStatements();
 
     HistoryFile file_;

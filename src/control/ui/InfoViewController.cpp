@@ -1,5 +1,7 @@
 #include "control/ui/InfoViewController.h"
 
+#include "control/UnitHistoryWriter.h"
+#include "control/ui/HistoryChartView.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TableViewCell.h"
 
@@ -73,6 +75,10 @@ void InfoViewController::viewDidLoad() {
     setPalette(palette);
     setAutoFillBackground(true);
     navigationItem()->setTitle(tr("设备信息"));
+    // Under the rows: how the unit has been doing.
+    historyChart_ = new HistoryChartView;
+    historyChart_->setHistory(historyStore_, UnitHistoryWriter::keyOf(*deviceInfo()));
+    tableView()->setTableFooterView(historyChart_);
     tableView()->reloadData();
 }
 
