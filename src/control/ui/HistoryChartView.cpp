@@ -268,6 +268,7 @@ void HistoryChartView::refresh() {
     const double high = temperatures ? temperatures->second : 25.0;
     const double pad = std::max(0.5, (high - low) * 0.1);
     temperatureAxis_->setRange(std::floor(low - pad), std::ceil(high + pad));
+    temperatureAxis_->applyNiceNumbers();
 
     const auto currents = yRange({current_});
     const double cLow = currents ? currents->first : 0.0;
@@ -275,6 +276,7 @@ void HistoryChartView::refresh() {
     const double cPad = std::max(50.0, (cHigh - cLow) * 0.1);
     currentAxis_->setRange(std::max(0.0, std::floor((cLow - cPad) / 10) * 10),
                            std::ceil((cHigh + cPad) / 10) * 10);
+    currentAxis_->applyNiceNumbers();
 }
 
 } // namespace splitac::control
