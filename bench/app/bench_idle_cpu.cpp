@@ -34,6 +34,8 @@ int child(const QString &kind, int seconds, quint16 gatewayPort, quint16 service
         kind == QLatin1String("panel-off") ? QStringLiteral("02") : QStringLiteral("01");
     // The real app's timing and its network probe at the first appearance of the list.
     bench::BenchApp app(gatewayPort, station, servicePort, std::nullopt, true);
+    // The same panel with no measurement history kept: what the history store costs.
+    app.setKeepsHistory(kind != QLatin1String("panel-on-no-history"));
     if (!app.launch())
         return 1;
     int polls = 0;
@@ -108,7 +110,8 @@ int main(int argc, char **argv) {
         return 1;
 
     const QStringList kinds = {QStringLiteral("list"), QStringLiteral("panel-on"),
-                               QStringLiteral("panel-off"), QStringLiteral("session")};
+                               QStringLiteral("panel-off"), QStringLiteral("session"),
+                               QStringLiteral("panel-on-no-history")};
     QMap<QString, std::vector<double>> perMinute;
     QMap<QString, std::vector<double>> polls;
     for (int round = 1; round <= rounds; ++round) {
@@ -145,5 +148,9 @@ int main(int argc, char **argv) {
     std::printf("the same polls through a session alone (no panel): %.1f ms (%+.1f ms)\n",
                 sessionOnly, sessionOnly - list);
     std::printf("panel above the list screen: %.1f ms per minute (goal under 20)\n", on - list);
+    const double noHistory = bench::median(perMinute[kinds[4]]);
+    std::printf("the measurement history: panel of a unit that is on %.1f ms with it, %.1f ms "
+                "without (%+.1f ms per minute, goal at most +10)\n",
+                on, noHistory, on - noHistory);
     return 0;
 }

@@ -25,7 +25,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
     window_->setWindowTitle(tr("分体空调控制"));
     window_->setStyleSheet(QStringLiteral("splitac--platform--ui--Window { background: white; }"));
     deviceList_ = std::make_unique<registry::DeviceListModel>(defaults_);
-    openHistory();
+    if (keepsHistory_)
+        openHistory();
     listScreen_ = new registry::EquipmentViewController(*deviceList_);
     listScreen_->setChecksumEndpoint(checksumService_);
     listScreen_->setProbesNetworkOnFirstAppearance(probesNetwork_);

@@ -2,6 +2,7 @@
 
 #include "control/UnitHistoryWriter.h"
 #include "control/ui/HistoryChartView.h"
+#include "history/HistoryStore.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TableViewCell.h"
 
@@ -38,6 +39,10 @@ const std::shared_ptr<registry::Device> &InfoViewController::deviceInfo() const 
 
 void InfoViewController::setDeviceInfo(std::shared_ptr<registry::Device> deviceInfo) {
     deviceInfo_ = std::move(deviceInfo);
+}
+
+void InfoViewController::setHistoryStore(history::HistoryStore *store) {
+    historyStore_ = store;
 }
 
 platform::ui::TableView *InfoViewController::tableView() {

@@ -33,7 +33,7 @@ public:
 
     // Where the chart under the rows reads the unit's history (not owned; none: the chart says
     // there is no history). Set before the screen is shown.
-    void setHistoryStore(history::HistoryStore *store) { historyStore_ = store; }
+    void setHistoryStore(history::HistoryStore *store);
     // The chart of the last 24 hours under the rows (after the view has loaded).
     HistoryChartView *historyChart() const { return historyChart_; }
 
