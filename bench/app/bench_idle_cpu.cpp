@@ -31,11 +31,11 @@ namespace {
 // on. Prints "cpu_ms X polls N".
 int child(const QString &kind, int seconds, quint16 gatewayPort, quint16 servicePort) {
     const QString station =
-        kind == QLatin1String("panel-off") ? QStringLiteral("02") : QStringLiteral("01");
+        kind.startsWith(QLatin1String("panel-off")) ? QStringLiteral("02") : QStringLiteral("01");
     // The real app's timing and its network probe at the first appearance of the list.
     bench::BenchApp app(gatewayPort, station, servicePort, std::nullopt, true);
     // The same panel with no measurement history kept: what the history store costs.
-    app.setKeepsHistory(kind != QLatin1String("panel-on-no-history"));
+    app.setKeepsHistory(!kind.endsWith(QLatin1String("-no-history")));
     if (!app.launch())
         return 1;
     int polls = 0;
@@ -109,9 +109,10 @@ int main(int argc, char **argv) {
     if (gatewayPort == 0 || servicePort == 0)
         return 1;
 
-    const QStringList kinds = {QStringLiteral("list"), QStringLiteral("panel-on"),
-                               QStringLiteral("panel-off"), QStringLiteral("session"),
-                               QStringLiteral("panel-on-no-history")};
+    QStringList kinds = {QStringLiteral("list"), QStringLiteral("panel-on"),
+                         QStringLiteral("panel-off"), QStringLiteral("session")};
+    // The same panels without the measurement history: what keeping it costs.
+    kinds << QStringLiteral("panel-on-no-history") << QStringLiteral("panel-off-no-history");
     QMap<QString, std::vector<double>> perMinute;
     QMap<QString, std::vector<double>> polls;
     for (int round = 1; round <= rounds; ++round) {
@@ -148,9 +149,11 @@ int main(int argc, char **argv) {
     std::printf("the same polls through a session alone (no panel): %.1f ms (%+.1f ms)\n",
                 sessionOnly, sessionOnly - list);
     std::printf("panel above the list screen: %.1f ms per minute (goal under 20)\n", on - list);
-    const double noHistory = bench::median(perMinute[kinds[4]]);
-    std::printf("the measurement history: panel of a unit that is on %.1f ms with it, %.1f ms "
-                "without (%+.1f ms per minute, goal at most +10)\n",
-                on, noHistory, on - noHistory);
+    const double onNoHistory = bench::median(perMinute[kinds[4]]);
+    const double offNoHistory = bench::median(perMinute[kinds[5]]);
+    std::printf("the measurement history (goal at most +10 ms per minute): panel of a unit that "
+                "is on %.1f ms with it, %.1f ms without (%+.1f ms); of a unit that is off %.1f ms "
+                "with it, %.1f ms without (%+.1f ms)\n",
+                on, onNoHistory, on - onNoHistory, offUnit, offNoHistory, offUnit - offNoHistory);
     return 0;
 }

@@ -56,10 +56,14 @@ int main(int argc, char **argv) {
     }
 
     history::HistoryStore store(dir.filePath(history::HistoryStore::FileName));
+    // What the app's start pays: the first open loads Qt's SQLite driver and makes the file.
+    QElapsedTimer opening;
+    opening.start();
     if (const platform::Error error = store.open()) {
         std::fprintf(stderr, "%s\n", qPrintable(error.localizedDescription()));
         return 1;
     }
+    const double firstOpenMs = double(opening.nsecsElapsed()) / 1e6;
     QFile plain(dir.filePath(QStringLiteral("history.csv")));
     if (!plain.open(QIODevice::WriteOnly | QIODevice::Append)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(plain.fileName()));
@@ -142,7 +146,18 @@ int main(int argc, char **argv) {
                 "%s\n",
                 measurement / 1000, measurementP99 / 1000,
                 measurementP99 <= 1000 ? "met" : "NOT met");
-    std::printf("file after the run: %lld KiB (%d measurements)\n",
-                QFileInfo(store.filePath()).size() / 1024, measurements);
+    // Opening it again (integrity check, pruning) as the next start of a program does, after
+    // this one closed it (the last program to close the file folds the log into it).
+    const QString path = store.filePath();
+    store.close();
+    std::printf("file after the run: %lld KiB (%d measurements)\n", QFileInfo(path).size() / 1024,
+                measurements);
+    history::HistoryStore again(path);
+    opening.restart();
+    if (const platform::Error error = again.open())
+        std::fprintf(stderr, "%s\n", qPrintable(error.localizedDescription()));
+    std::printf("open at start: first (driver loaded, file made) %.2f ms; again with these rows "
+                "%.2f ms\n",
+                firstOpenMs, double(opening.nsecsElapsed()) / 1e6);
     return 0;
 }

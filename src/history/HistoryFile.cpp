@@ -25,12 +25,6 @@ QString translate(const char *text) {
     return QCoreApplication::translate("HistoryStore", text);
 }
 
-bool saysDamaged(const QSqlError &error) {
-    bool ok = false;
-    const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
-    return ok && (code == SqliteCorrupt || code == SqliteNotADatabase);
-}
-
 // Each store gets a connection of its own: connections are per thread, and two stores on one
 // thread must not share one.
 QString uniqueConnectionName() {
@@ -62,6 +56,12 @@ const char *const Schema[] = {
 };
 
 } // namespace
+
+bool HistoryFile::saysDamaged(const QSqlError &error) {
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
+    return ok && (code == SqliteCorrupt || code == SqliteNotADatabase);
+}
 
 HistoryFile::HistoryFile(QString filePath)
     : filePath_(std::move(filePath))
@@ -98,19 +98,23 @@ platform::Error HistoryFile::open() {
     }
     if (!failure->damaged)
         return failure->error;
+    return reopenAfterDamage(failure->error);
+}
 
+platform::Error HistoryFile::reopenAfterDamage(const platform::Error &cause) {
     close();
     const std::optional<QString> aside = moveAside();
     if (!aside)
         return platform::Error::make(ErrorDomain, CorruptFileNotMoved,
                                      translate("历史记录文件 %1 已损坏,且无法移走").arg(filePath_),
-                                     failure->error);
-    if (std::optional<Failure> again = openConnection())
+                                     cause);
+    if (std::optional<Failure> again = openConnection()) {
+        close();
         return again->error;
+    }
     open_ = true;
     return platform::Error::make(ErrorDomain, CorruptFileMovedAside,
-                                 translate("历史记录文件已损坏,已移至 %1").arg(*aside),
-                                 failure->error);
+                                 translate("历史记录文件已损坏,已移至 %1").arg(*aside), cause);
 }
 
 std::optional<HistoryFile::Failure> HistoryFile::openConnection() {
@@ -150,15 +154,19 @@ std::optional<HistoryFile::Failure> HistoryFile::prepare() {
         return failed("journal_mode");
     if (!query.exec(QStringLiteral("PRAGMA synchronous = NORMAL")))
         return failed("synchronous");
-    if (!query.exec(QStringLiteral("PRAGMA quick_check")))
-        return failed("quick_check");
-    if (!query.next() || query.value(0).toString() != QStringLiteral("ok")) {
-        return Failure{
-            platform::Error::make(ErrorDomain, OpenFailed,
-                                  translate("历史记录文件 %1 未通过完整性检查").arg(filePath_)),
-            true};
+    // The check reads every page: a few milliseconds per megabyte at each start. Bigger files
+    // skip it; damage there shows as an error of the first read or write that meets it.
+    if (QFileInfo(filePath_).size() <= QuickCheckLimitBytes) {
+        if (!query.exec(QStringLiteral("PRAGMA quick_check")))
+            return failed("quick_check");
+        if (!query.next() || query.value(0).toString() != QStringLiteral("ok")) {
+            return Failure{
+                platform::Error::make(ErrorDomain, OpenFailed,
+                                      translate("历史记录文件 %1 未通过完整性检查").arg(filePath_)),
+                true};
+        }
+        query.finish();
     }
-    query.finish();
     if (!query.exec(QStringLiteral("PRAGMA user_version")))
         return failed("user_version");
     const int version = query.next() ? query.value(0).toInt() : 0;

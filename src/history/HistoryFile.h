@@ -3,6 +3,7 @@
 #include "platform/Error.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 
 #include <chrono>
@@ -45,6 +46,15 @@ public:
 
     // The connection (valid while open; only for the thread that opened it).
     QSqlDatabase database() const;
+
+    // After an error that says the file is damaged (while open or in use): moves it aside and
+    // opens a fresh one. Answers CorruptFileMovedAside (open again) or why it is closed.
+    platform::Error reopenAfterDamage(const platform::Error &cause);
+    // Whether SQLite's error says the file is no database or a damaged one.
+    static bool saysDamaged(const QSqlError &error);
+    // Files up to this size get SQLite's quick integrity check when opened (a few milliseconds);
+    // damage in a bigger one shows when it is read or written, and is handled then.
+    static constexpr qint64 QuickCheckLimitBytes = 1024 * 1024;
 
 private:
     // What went wrong while opening, and whether it says the file is damaged.

@@ -48,15 +48,23 @@ void HistoryStore::dropStatements() {
     unitIds_.clear();
 }
 
+void HistoryStore::close() {
+    dropStatements();
+    file_.close();
+}
+
 platform::Error HistoryStore::open(const QDateTime &now) {
     dropStatements();
+    told_ = true; // what goes wrong while opening is answered, not signalled
     platform::Error error = file_.open();
-    if (!file_.isOpen())
-        return error;
-    platform::Error pruneError;
-    prune(now.addDays(-KeptDays), &pruneError);
-    if (pruneError)
-        return pruneError;
+    if (file_.isOpen()) {
+        // Pruning reads every measurement page: damage the quick check skipped shows here.
+        platform::Error pruneError;
+        prune(now.addDays(-KeptDays), &pruneError);
+        if (pruneError)
+            error = pruneError;
+    }
+    told_ = bool(error);
     return error;
 }
 
@@ -68,11 +76,11 @@ QSqlQuery &HistoryStore::prepared(std::unique_ptr<QSqlQuery> &query, const char 
     return *query;
 }
 
-std::optional<QString> HistoryStore::execute(const QString &statement) {
+std::optional<QSqlError> HistoryStore::execute(const QString &statement) {
     QSqlQuery query(file_.database());
     if (query.exec(statement))
         return std::nullopt;
-    return query.lastError().text();
+    return query.lastError();
 }
 
 void HistoryStore::rollback() {
@@ -80,16 +88,22 @@ void HistoryStore::rollback() {
 }
 
 platform::Error HistoryStore::writeFailed(const QSqlQuery &query) {
-    return writeFailed(query.lastError().text());
+    return writeFailed(query.lastError());
 }
 
-platform::Error HistoryStore::writeFailed(const QString &why) {
-    const platform::Error error =
-        platform::Error::make(HistoryFile::ErrorDomain, HistoryFile::WriteFailed,
-                              translate("无法写入历史记录 %1: %2").arg(file_.filePath(), why));
+platform::Error HistoryStore::writeFailed(const QSqlError &why) {
+    platform::Error error = platform::Error::make(
+        HistoryFile::ErrorDomain, HistoryFile::WriteFailed,
+        translate("无法写入历史记录 %1: %2").arg(file_.filePath(), why.text()));
     dropStatements();
-    file_.close();
-    emit failed(error);
+    if (HistoryFile::saysDamaged(why))
+        error = file_.reopenAfterDamage(error);
+    else
+        file_.close();
+    if (!told_) {
+        told_ = true;
+        emit failed(error);
+    }
     return error;
 }
 
@@ -165,11 +179,11 @@ platform::Error HistoryStore::addMeasurement(const UnitKey &unit, const Measurem
     return {};
 }
 
-std::optional<StateChange> HistoryStore::lastState(qint64 unit, QString *why,
+std::optional<StateChange> HistoryStore::lastState(qint64 unit, QSqlError *why,
                                                    const QDateTime &before) {
     const auto read = [&](QSqlQuery &query) -> std::optional<StateChange> {
         if (!query.exec()) {
-            *why = query.lastError().text();
+            *why = query.lastError();
             return std::nullopt;
         }
         std::optional<StateChange> state;
@@ -210,11 +224,11 @@ platform::Error HistoryStore::addStateChange(const UnitKey &unit, const StateCha
         return error;
     // The comparison with the last row and the insert are one step, so that two programs that
     // read the same change store it once.
-    if (const std::optional<QString> why = execute(QStringLiteral("BEGIN IMMEDIATE")))
+    if (const std::optional<QSqlError> why = execute(QStringLiteral("BEGIN IMMEDIATE")))
         return writeFailed(*why);
-    QString why;
+    QSqlError why;
     const std::optional<StateChange> last = lastState(*id, &why);
-    if (!why.isNull()) {
+    if (why.isValid()) {
         rollback();
         return writeFailed(why);
     }
@@ -232,11 +246,11 @@ platform::Error HistoryStore::addStateChange(const UnitKey &unit, const StateCha
     insert.addBindValue(state.speed);
     insert.addBindValue(state.setTemperature);
     if (!insert.exec()) {
-        const QString why = insert.lastError().text();
+        const QSqlError why = insert.lastError();
         rollback();
         return writeFailed(why);
     }
-    if (const std::optional<QString> why = execute(QStringLiteral("COMMIT"))) {
+    if (const std::optional<QSqlError> why = execute(QStringLiteral("COMMIT"))) {
         rollback();
         return writeFailed(*why);
     }
@@ -307,11 +321,12 @@ std::optional<StateChange> HistoryStore::lastStateChange(const UnitKey &unit,
     const std::optional<qint64> id = unitId(unit, false, error);
     if (!id)
         return std::nullopt;
-    QString why;
+    QSqlError why;
     std::optional<StateChange> state = lastState(*id, &why, before);
-    if (!why.isNull() && error)
-        *error = platform::Error::make(HistoryFile::ErrorDomain, HistoryFile::ReadFailed,
-                                       translate("无法读取历史记录 %1: %2").arg(filePath(), why));
+    if (why.isValid() && error)
+        *error =
+            platform::Error::make(HistoryFile::ErrorDomain, HistoryFile::ReadFailed,
+                                  translate("无法读取历史记录 %1: %2").arg(filePath(), why.text()));
     return state;
 }
 
@@ -320,7 +335,7 @@ qint64 HistoryStore::prune(const QDateTime &before, platform::Error *error) {
         return 0;
     qint64 removed = 0;
     for (const QString &table : {QStringLiteral("measurements"), QStringLiteral("state_changes")}) {
-        QString why;
+        QSqlError why;
         {
             QSqlQuery query(file_.database());
             query.prepare(QStringLiteral("DELETE FROM %1 WHERE time < ?").arg(table));
@@ -328,9 +343,9 @@ qint64 HistoryStore::prune(const QDateTime &before, platform::Error *error) {
             if (query.exec())
                 removed += query.numRowsAffected();
             else
-                why = query.lastError().text();
+                why = query.lastError();
         }
-        if (!why.isNull()) {
+        if (why.isValid()) {
             const platform::Error failure = writeFailed(why);
             if (error)
                 *error = failure;

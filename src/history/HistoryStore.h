@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+class QSqlError;
 class QSqlQuery;
 
 namespace splitac::history {
@@ -43,6 +44,8 @@ public:
     // on a fresh file; any other error leaves it closed.
     platform::Error open(const QDateTime &now = QDateTime::currentDateTimeUtc());
     bool isOpen() const { return file_.isOpen(); }
+    // Closes the file; every later call does nothing until it is opened again.
+    void close();
 
     // Adds one measurement. A closed store does nothing (and answers a null error).
     platform::Error addMeasurement(const UnitKey &unit, const Measurement &measurement);
@@ -68,7 +71,9 @@ signals:
                           const splitac::history::Measurement &measurement);
     void stateChangeAdded(const splitac::history::UnitKey &unit,
                           const splitac::history::StateChange &state);
-    // A write failed: the store is closed from now on. Emitted once.
+    // A write failed after the store was opened: the store is closed from now on, or, when
+    // the file turned out damaged, moved aside and started afresh (code CorruptFileMovedAside).
+    // Emitted at most once, and not after open() answered an error.
     void failed(const splitac::platform::Error &error);
 
 private:
@@ -77,17 +82,18 @@ private:
     QSqlQuery &prepared(std::unique_ptr<QSqlQuery> &query, const char *statement);
     // Closes the store after a failed write and says so once.
     platform::Error writeFailed(const QSqlQuery &query);
-    platform::Error writeFailed(const QString &why);
-    // Runs one statement without arguments; the error text when it failed.
-    std::optional<QString> execute(const QString &statement);
+    platform::Error writeFailed(const QSqlError &why);
+    // Runs one statement without arguments; the error when it failed.
+    std::optional<QSqlError> execute(const QString &statement);
     // Ends a transaction that did not commit; nothing to report beyond the first error.
     void rollback();
     platform::Error readFailed(const QSqlQuery &query) const;
     // The unit's last stored settings; *why is set when they could not be read.
-    std::optional<StateChange> lastState(qint64 unit, QString *why, const QDateTime &before = {});
+    std::optional<StateChange> lastState(qint64 unit, QSqlError *why, const QDateTime &before = {});
     void dropStatements();
 
     HistoryFile file_;
+    bool told_ = false; // failed() was emitted, or open() answered an error
     QHash<UnitKey, qint64> unitIds_;
     std::unique_ptr<QSqlQuery> insertMeasurement_;
     std::unique_ptr<QSqlQuery> insertState_;

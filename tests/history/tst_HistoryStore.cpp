@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSqlDatabase>
@@ -223,24 +224,50 @@ private slots:
 
     void damagedFileIsMovedAside_data() {
         QTest::addColumn<bool>("pagesOnly");
-        QTest::newRow("not a database") << false;
-        QTest::newRow("damaged pages") << true;
+        QTest::addColumn<int>("rows");
+        QTest::newRow("not a database") << false << 0;
+        // Found by the integrity check when opened.
+        QTest::newRow("damaged pages") << true << 3000;
+        // Too big for the check at each start: found by the first pass over the pages.
+        QTest::newRow("damaged pages of a big file") << true << 40000;
     }
     void damagedFileIsMovedAside() {
         QFETCH(bool, pagesOnly);
+        QFETCH(int, rows);
         if (pagesOnly) {
             {
                 HistoryStore store(path());
                 QVERIFY(!store.open(Base));
-                for (int i = 0; i < 3000; ++i)
-                    QVERIFY(!store.addMeasurement(Kitchen, measurement(Base.addSecs(i), i)));
+                QVERIFY(!store.addMeasurement(Kitchen, measurement(Base, 0)));
             }
-            // Everything is in the main file now; spoil the pages after the first few.
+            {
+                // Many rows at once, as another program's transaction.
+                QSqlDatabase filler =
+                    QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("filler"));
+                filler.setDatabaseName(path());
+                QVERIFY(filler.open());
+                QSqlQuery query(filler);
+                QVERIFY(query.exec(QStringLiteral("BEGIN")));
+                QVERIFY(query.prepare(
+                    QStringLiteral("INSERT INTO measurements VALUES (1, ?, ?, 260, 1000)")));
+                for (int i = 1; i < rows; ++i) {
+                    query.addBindValue(Base.addSecs(i).toMSecsSinceEpoch());
+                    query.addBindValue(i);
+                    QVERIFY(query.exec());
+                }
+                QVERIFY(query.exec(QStringLiteral("COMMIT")));
+                query = QSqlQuery();
+                filler.close();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("filler"));
+            QCOMPARE(QFileInfo(path()).size() > HistoryFile::QuickCheckLimitBytes, rows > 10000);
+            // Everything is in the main file now; spoil pages in its middle.
             QFile file(path());
             QVERIFY(file.open(QIODevice::ReadWrite));
             QVERIFY(file.size() > 8 * 4096);
-            file.seek(3 * 4096);
-            file.write(QByteArray(4 * 4096, '\x5a'));
+            const qint64 pages = file.size() / 4096;
+            file.seek((pages / 3) * 4096);
+            file.write(QByteArray(int(std::max<qint64>(4, pages / 3)) * 4096, '\x5a'));
         } else {
             QFile file(path());
             QVERIFY(file.open(QIODevice::WriteOnly));
