@@ -49,6 +49,7 @@ bool BenchApp::launch() {
         *defaults_, *net::ChecksumEndpoint::fromString(
                         QStringLiteral("http://127.0.0.1:%1").arg(servicePort_)));
     delegate_->setProbesNetwork(probesNetwork_);
+    delegate_->setKeepsHistory(keepsHistory_);
     if (panelTiming_)
         delegate_->setPanelTimingForTesting(panelTiming_->first, panelTiming_->second);
     delegate_->applicationDidFinishLaunching();

@@ -37,6 +37,8 @@ public:
     BenchApp(const BenchApp &) = delete;
     BenchApp &operator=(const BenchApp &) = delete;
 
+    // Without the measurement history (before launch), to measure what keeping it costs.
+    void setKeepsHistory(bool keep) { keepsHistory_ = keep; }
     // False when the window never showed.
     bool launch();
     // The panel the tap opened, or nothing.
@@ -52,6 +54,7 @@ private:
     quint16 servicePort_;
     std::optional<std::pair<std::chrono::milliseconds, std::chrono::milliseconds>> panelTiming_;
     bool probesNetwork_;
+    bool keepsHistory_ = true;
     std::unique_ptr<platform::UserDefaults> defaults_;
     std::unique_ptr<app::AppDelegate> delegate_;
 };

@@ -7,7 +7,8 @@
 //
 //   bench_idle_cpu [--seconds S] [--rounds R] [--kinds list,panel-on,...]
 //   (children: --child KIND --seconds S --gateway G --service P, KIND one of list, panel-on,
-//    panel-info, minimised, panel-off, session, wake-ups)
+//    panel-info, minimised, panel-off, session, wake-ups, panel-on-no-history,
+//    panel-off-no-history)
 
 #include "BenchApp.h"
 #include "BenchSupport.h"
@@ -41,9 +42,11 @@ namespace {
 // Prints "cpu_ms X polls N fan running|paused|still".
 int child(const QString &kind, int seconds, quint16 gatewayPort, quint16 servicePort) {
     const QString station =
-        kind == QLatin1String("panel-off") ? QStringLiteral("02") : QStringLiteral("01");
+        kind.startsWith(QLatin1String("panel-off")) ? QStringLiteral("02") : QStringLiteral("01");
     // The real app's timing and its network probe at the first appearance of the list.
     bench::BenchApp app(gatewayPort, station, servicePort, std::nullopt, true);
+    // The same panel with no measurement history kept: what the history store costs.
+    app.setKeepsHistory(!kind.endsWith(QLatin1String("-no-history")));
     if (!app.launch())
         return 1;
     int polls = 0;
@@ -143,6 +146,8 @@ int main(int argc, char **argv) {
                          QStringLiteral("panel-info"), QStringLiteral("minimised"),
                          QStringLiteral("panel-off"),  QStringLiteral("session"),
                          QStringLiteral("wake-ups")};
+    // The same panels without the measurement history: what keeping it costs.
+    kinds << QStringLiteral("panel-on-no-history") << QStringLiteral("panel-off-no-history");
     // A few kinds alone (the list screen, the baseline, always runs).
     if (const qsizetype at = arguments.indexOf(QStringLiteral("--kinds"));
         at > 0 && at + 1 < arguments.size()) {
@@ -204,5 +209,16 @@ int main(int argc, char **argv) {
                         cpu - list <= row.goal ? "met" : "missed");
         std::printf("\n");
     }
+    const auto historyRow = [&](const char *with, const char *without, const char *what) {
+        if (!kinds.contains(QLatin1String(with)) || !kinds.contains(QLatin1String(without)))
+            return;
+        const double on = bench::median(perMinute[QLatin1String(with)]);
+        const double off = bench::median(perMinute[QLatin1String(without)]);
+        std::printf("  the measurement history, %s: %.1f ms with it, %.1f ms without (%+.1f ms; "
+                    "goal at most +10)\n",
+                    what, on, off, on - off);
+    };
+    historyRow("panel-on", "panel-on-no-history", "panel of a unit that is on");
+    historyRow("panel-off", "panel-off-no-history", "panel of a unit that is off");
     return 0;
 }

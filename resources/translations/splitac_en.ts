@@ -212,6 +212,41 @@
     </message>
 </context>
 <context>
+    <name>HistoryStore</name>
+    <message>
+        <source>缺少Qt的SQLite驱动(libqt6sql6-sqlite)</source>
+        <translation>Qt's SQLite driver is missing (libqt6sql6-sqlite)</translation>
+    </message>
+    <message>
+        <source>历史记录文件 %1 已损坏,且无法移走</source>
+        <translation>The history file %1 is damaged and could not be moved aside</translation>
+    </message>
+    <message>
+        <source>历史记录文件已损坏,已移至 %1</source>
+        <translation>The history file was damaged; it was moved to %1</translation>
+    </message>
+    <message>
+        <source>无法打开历史记录文件 %1: %2</source>
+        <translation>Cannot open the history file %1: %2</translation>
+    </message>
+    <message>
+        <source>历史记录文件 %1 未通过完整性检查</source>
+        <translation>The history file %1 failed its integrity check</translation>
+    </message>
+    <message>
+        <source>历史记录文件 %1 来自更新的版本</source>
+        <translation>The history file %1 comes from a newer version</translation>
+    </message>
+    <message>
+        <source>无法写入历史记录 %1: %2</source>
+        <translation>Cannot write the history %1: %2</translation>
+    </message>
+    <message>
+        <source>无法读取历史记录 %1: %2</source>
+        <translation>Cannot read the history %1: %2</translation>
+    </message>
+</context>
+<context>
     <name>UserDefaults</name>
     <message>
         <source>没有权限</source>
@@ -287,6 +322,14 @@
         <source>分体空调控制</source>
         <translation>Split AC Control</translation>
     </message>
+    <message>
+        <source>历史记录已重新开始</source>
+        <translation>History started afresh</translation>
+    </message>
+    <message>
+        <source>历史记录不可用</source>
+        <translation>History not available</translation>
+    </message>
 </context>
 <context>
     <name>splitac::control::ControlDeviceViewController</name>
@@ -357,6 +400,41 @@
     <message>
         <source>好的,我知道了</source>
         <translation>OK, got it</translation>
+    </message>
+</context>
+<context>
+    <name>splitac::control::HistoryChartView</name>
+    <message>
+        <source>最近24小时</source>
+        <translation>Last 24 hours</translation>
+    </message>
+    <message>
+        <source>出风温度</source>
+        <translation>Outlet air</translation>
+    </message>
+    <message>
+        <source>回风温度</source>
+        <translation>Return air</translation>
+    </message>
+    <message>
+        <source>电流</source>
+        <translation>Current</translation>
+    </message>
+    <message>
+        <source>开机</source>
+        <translation>Power on</translation>
+    </message>
+    <message>
+        <source>设置变化</source>
+        <translation>Settings changed</translation>
+    </message>
+    <message>
+        <source>最近24小时没有历史记录</source>
+        <translation>No history in the last 24 hours</translation>
+    </message>
+    <message>
+        <source>历史记录不可用</source>
+        <translation>History not available</translation>
     </message>
 </context>
 <context>

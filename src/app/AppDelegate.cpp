@@ -2,9 +2,13 @@
 
 #include "app/TarnNavigationController.h"
 #include "control/ui/ControlDeviceViewController.h"
+#include "history/HistoryStore.h"
+#include "platform/DeferredCalls.h"
+#include "platform/UserDefaults.h"
 #include "platform/ui/Window.h"
 #include "registry/DeviceListModel.h"
 #include "registry/EquipmentViewController.h"
+#include "ui/overlay/LumoProgressHUDToast.h"
 
 namespace splitac::app {
 
@@ -25,13 +29,16 @@ bool AppDelegate::applicationDidFinishLaunching() {
     palette.setColor(QPalette::Window, Qt::white);
     window_->setPalette(palette);
     deviceList_ = std::make_unique<registry::DeviceListModel>(defaults_);
+    if (keepsHistory_)
+        openHistory();
     listScreen_ = new registry::EquipmentViewController(*deviceList_);
     listScreen_->setChecksumEndpoint(checksumService_);
     listScreen_->setProbesNetworkOnFirstAppearance(probesNetwork_);
     listScreen_->setControlPanelFactory(
-        [endpoint = checksumService_, model = deviceList_.get(), timing = panelTiming_](
-            std::shared_ptr<registry::Device> device, registry::DeviceList devices, qint64 index,
-            registry::EquipmentViewController *delegate) {
+        [endpoint = checksumService_, model = deviceList_.get(), history = history_.get(),
+         timing = panelTiming_](std::shared_ptr<registry::Device> device,
+                                registry::DeviceList devices, qint64 index,
+                                registry::EquipmentViewController *delegate) {
             auto *panel = new control::ControlDeviceViewController;
             panel->setDevice(std::move(device));
             panel->setDevices(std::move(devices));
@@ -39,6 +46,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
             panel->setDelegate(delegate);
             panel->setChecksumEndpoint(endpoint);
             panel->setDeviceListModel(model);
+            panel->setHistoryStore(history);
             if (timing)
                 panel->setTimingForTesting(timing->first, timing->second);
             return panel;
@@ -47,6 +55,26 @@ bool AppDelegate::applicationDidFinishLaunching() {
     window_->setRootViewController(navigation);
     window_->makeKeyAndVisible();
     return true;
+}
+
+void AppDelegate::openHistory() {
+    history_ = std::make_unique<history::HistoryStore>(
+        history::HistoryStore::filePathBeside(defaults_.filePath()));
+    // Control goes on without history; the user hears once why there is none (or why it starts
+    // afresh), on the window once it shows.
+    const auto tell = [this](const platform::Error &error) {
+        const QString title = error.code() == history::HistoryFile::CorruptFileMovedAside
+                                  ? tr("历史记录已重新开始")
+                                  : tr("历史记录不可用");
+        const QString details = error.localizedDescription();
+        platform::DeferredCalls::perform(window_.get(), 0, [this, title, details] {
+            overlay::toast::loadShowTextOnlyMessage(title, details, window_.get(), false,
+                                                    QString());
+        });
+    };
+    if (const platform::Error error = history_->open())
+        tell(error);
+    connect(history_.get(), &history::HistoryStore::failed, this, tell);
 }
 
 } // namespace splitac::app

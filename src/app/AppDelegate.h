@@ -9,6 +9,9 @@
 #include <optional>
 #include <utility>
 
+namespace splitac::history {
+class HistoryStore;
+}
 namespace splitac::platform {
 class UserDefaults;
 }
@@ -34,6 +37,9 @@ public:
     // Whether the list screen probes the network when it first appears (on unless set before
     // launch; a screenshot run leaves it off).
     void setProbesNetwork(bool probe) { probesNetwork_ = probe; }
+    // Whether the app keeps the measurement history beside the device list (on unless set before
+    // launch; benchmarks compare with it off).
+    void setKeepsHistory(bool keep) { keepsHistory_ = keep; }
     // Faster polling and a shorter reply time-out for the panels this app opens: for tests, soak
     // runs and the scripted demo tour only.
     void setPanelTimingForTesting(std::chrono::milliseconds pollInterval,
@@ -53,13 +59,21 @@ public:
     // The root of the navigation stack (after launch).
     registry::EquipmentViewController *listScreen() const { return listScreen_; }
     registry::DeviceListModel *deviceList() const { return deviceList_.get(); }
+    // The measurement history beside the device list (closed when it could not be opened; none
+    // when it is not kept).
+    history::HistoryStore *history() const { return history_.get(); }
 
 private:
     platform::UserDefaults &defaults_;
     net::ChecksumEndpoint checksumService_;
     bool probesNetwork_ = true;
+    bool keepsHistory_ = true;
     std::optional<std::pair<std::chrono::milliseconds, std::chrono::milliseconds>> panelTiming_;
+    // Opens the history and says once, on the window, when it cannot be kept.
+    void openHistory();
+
     std::unique_ptr<registry::DeviceListModel> deviceList_;
+    std::unique_ptr<history::HistoryStore> history_;
     std::unique_ptr<platform::ui::Window> window_;
     registry::EquipmentViewController *listScreen_ = nullptr; // owned by the window
 };

@@ -1,5 +1,8 @@
 #include "app/DemoEnvironment.h"
 
+#include "app/DemoUnitDrift.h"
+#include "history/HistoryStore.h"
+
 #include "checksum/ChecksumService.h"
 #include "gateway/SimulatedGateway.h"
 #include "registry/EquipmentViewController.h"
@@ -24,6 +27,8 @@ platform::Error DemoEnvironment::start() {
     if (gateway_->start(QHostAddress(QHostAddress::LocalHost), 0, &error) == 0)
         return error;
     gateway_->addUnit(demoUnit(), initialRegisters());
+    drift_ = std::make_unique<DemoUnitDrift>(*gateway_, demoUnit());
+    drift_->start();
     if (checksum_->start(QStringLiteral("127.0.0.1"), 0, &error) == 0)
         return error;
     return {};
@@ -35,6 +40,10 @@ tools::gateway::UnitRegisters DemoEnvironment::initialRegisters() {
     registers.mode = 1; // heating: choosing cooling is a visible change
     registers.fanSpeed = 0;
     registers.setTemperature = 22;
+    // Off for a while: the air at the outlet is the room's, and no current flows.
+    registers.outletAirTemperature = 265;
+    registers.returnAirTemperature = 265;
+    registers.current = 0;
     return registers;
 }
 
@@ -72,6 +81,44 @@ void DemoEnvironment::placeDemoDevice(registry::EquipmentViewController &list) c
         }
     }
     list.addDeviceWithUserObj(demoDevice());
+}
+
+platform::Error DemoEnvironment::seedHistory(history::HistoryStore &store,
+                                             const QDateTime &now) const {
+    using history::StateChange;
+    const history::UnitKey unit = history::UnitKey::of(DemoEUI, DemoStation);
+    constexpr int Minutes = 30;
+    constexpr int StepSeconds = 30;
+    constexpr int SwitchedOffMinutesAgo = 8;
+    if (!store.measurements(unit, now.addSecs(-Minutes * 60)).isEmpty())
+        return {};
+    // The same rule the live unit follows, stepped through the half hour.
+    tools::gateway::UnitRegisters registers = initialRegisters();
+    registers.power = 1;
+    QRandomGenerator random(7);
+    const QDateTime start = now.addSecs(-Minutes * 60);
+    if (platform::Error error =
+            store.addStateChange(unit, StateChange{start.addSecs(-60), true, registers.mode,
+                                                   registers.fanSpeed, registers.setTemperature}))
+        return error;
+    for (int seconds = 0; seconds < Minutes * 60; seconds += StepSeconds) {
+        const QDateTime time = start.addSecs(seconds);
+        if (registers.power != 0 && seconds >= (Minutes - SwitchedOffMinutesAgo) * 60) {
+            registers.power = 0;
+            if (platform::Error error = store.addStateChange(
+                    unit, StateChange{time, false, registers.mode, registers.fanSpeed,
+                                      registers.setTemperature}))
+                return error;
+        }
+        // Half a minute of drift per point.
+        for (int tick = 0; tick < StepSeconds / int(DemoUnitDrift::Tick.count() / 1000); ++tick)
+            registers = DemoUnitDrift::step(registers, random);
+        if (platform::Error error =
+                store.addMeasurement(unit, {time, registers.outletAirTemperature,
+                                            registers.returnAirTemperature, registers.current}))
+            return error;
+    }
+    return {};
 }
 
 } // namespace splitac::app

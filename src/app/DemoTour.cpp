@@ -6,6 +6,7 @@
 #include "control/OrderCatalogue.h"
 #include "control/ReplyDecoder.h"
 #include "control/ui/ControlDeviceViewController.h"
+#include "control/ui/HistoryChartView.h"
 #include "control/ui/InfoViewController.h"
 #include "gateway/SimulatedGateway.h"
 #include "platform/ui/AlertController.h"
@@ -27,6 +28,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLineSeries>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
@@ -527,6 +529,30 @@ QList<DemoTour::Step> DemoTour::makeSteps() {
                       return true;
                   }};
 
+    steps << Step{QStringLiteral("information-history"),
+                  QStringLiteral("turn the mouse wheel further down, to the chart under the rows"),
+                  QStringLiteral("the whole history chart in view, with the made-up half hour "
+                                 "and points read during the tour"),
+                  [this] {
+                      control::InfoViewController *screen = info();
+                      if (!screen)
+                          return QStringLiteral("no information screen");
+                      platform::ui::TableView *table = screen->tableView();
+                      return scrollAt(table, table->rect().center(), 10);
+                  },
+                  [this] {
+                      control::InfoViewController *screen = info();
+                      control::HistoryChartView *chart = screen ? screen->historyChart() : nullptr;
+                      if (!chart || !chart->showsChart())
+                          return false;
+                      QWidget *viewport = screen->tableView()->viewport();
+                      // The seeded half hour is a point every 30 s; more came in while the
+                      // screen was open.
+                      return viewport->rect().contains(
+                                 QRect(chart->mapTo(viewport, QPoint(0, 0)), chart->size())) &&
+                             chart->outletSeries()->count() > 62;
+                  }};
+
     steps << Step{QStringLiteral("back-to-panel"), QStringLiteral("tap the back button"),
                   QStringLiteral("the control panel again, still connected"),
                   [this] {
@@ -721,6 +747,14 @@ QString DemoTour::describeScreen() const {
                                                 row->detailTextLabel()->text());
         }
         parts << rows.join(QStringLiteral("; "));
+        if (control::HistoryChartView *chart = screen->historyChart()) {
+            const QList<QPointF> outlet = chart->outletSeries()->points();
+            parts << (outlet.isEmpty()
+                          ? QStringLiteral("history chart: %1").arg(chart->placeholder()->text())
+                          : QStringLiteral("history chart: %1 points, outlet air last %2\u02DAC")
+                                .arg(outlet.size())
+                                .arg(outlet.last().y(), 0, 'f', 1));
+        }
     } else if (top == app_.listScreen()) {
         QStringList rows;
         platform::ui::TableView *table = app_.listScreen()->tableView();

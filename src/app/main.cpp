@@ -4,6 +4,7 @@
 #include "app/LaunchOptions.h"
 #include "app/SingleInstance.h"
 #include "app/UiLanguage.h"
+#include "history/HistoryStore.h"
 #include "platform/ConsoleLog.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Window.h"
@@ -117,8 +118,14 @@ int main(int argc, char *argv[]) {
         QObject::connect(instance.get(), &app::SingleInstance::showRequested, delegate.window(),
                          &platform::ui::Window::bringToFront);
     }
-    if (demo)
+    if (demo) {
         demo->placeDemoDevice(*delegate.listScreen());
+        // The demo's made-up past, so the information screen's chart has a story at once.
+        if (history::HistoryStore *history = delegate.history()) {
+            if (const platform::Error error = demo->seedHistory(*history))
+                std::fprintf(stderr, "demo: %s\n", qPrintable(error.localizedDescription()));
+        }
+    }
 
     std::unique_ptr<app::DemoTour> tour;
     if (touring) {

@@ -3,6 +3,7 @@
 #include "cli/Outcome.h"
 #include "cli/SettingNames.h"
 #include "control/OrderCatalogue.h"
+#include "history/HistoryStore.h"
 #include "platform/UserDefaults.h"
 
 #include <QCommandLineParser>
@@ -26,7 +27,8 @@ QString usageLines() {
                           "       splitac-ctl [options] set NAME [--power on|off] "
                           "[--mode auto|cool|dry|heat|fan]\n"
                           "                           [--temp 16..30] "
-                          "[--speed auto|low|medium|high]\n");
+                          "[--speed auto|low|medium|high]\n"
+                          "       splitac-ctl [options] history NAME [--hours N] [--csv|--json]\n");
 }
 
 CtlOptions refuse(CtlOptions options, const QString &why) {
@@ -41,6 +43,10 @@ QString CtlOptions::defaultsFilePath() const {
                                : QDir(configDir).absoluteFilePath(QStringLiteral("defaults.json"));
 }
 
+QString CtlOptions::historyFilePath() const {
+    return history::HistoryStore::filePathBeside(defaultsFilePath());
+}
+
 CtlOptions CtlOptions::parse(const QStringList &arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -48,17 +54,22 @@ CtlOptions CtlOptions::parse(const QStringList &arguments) {
                        "and automation.\n\n"
                        "  list         the stored units: name, gateway ip:port, station, EUI\n"
                        "  status NAME  polls the unit once and prints its state and measurements\n"
-                       "  set NAME     sends each change and waits until the unit confirms it\n\n"
+                       "  set NAME     sends each change and waits until the unit confirms it\n"
+                       "  history NAME the unit's measurements and state changes, oldest first\n\n"
                        "status and set store the unit's last known state in the device list, as\n"
-                       "the app's control panel does; they never add, remove or rename a unit."));
+                       "the app's control panel does; they never add, remove or rename a unit.\n"
+                       "They also add what they read to the measurement history (history.sqlite\n"
+                       "beside the device list, kept for 30 days), which history prints: CSV\n"
+                       "with a header line (the default) or JSON, times in local time."));
     parser.addHelpOption();
     const QCommandLineOption version(QStringLiteral("version"),
                                      QStringLiteral("Print the version and quit."));
     parser.addOption(version);
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("list, status or set."),
-                                 QStringLiteral("list|status|set"));
+    parser.addPositionalArgument(QStringLiteral("command"),
+                                 QStringLiteral("list, status, set or history."),
+                                 QStringLiteral("list|status|set|history"));
     parser.addPositionalArgument(QStringLiteral("name"),
-                                 QStringLiteral("The unit's name (status and set)."),
+                                 QStringLiteral("The unit's name (status, set and history)."),
                                  QStringLiteral("[NAME]"));
     const QCommandLineOption configDir(
         QStringLiteral("config-dir"),
@@ -76,8 +87,18 @@ CtlOptions CtlOptions::parse(const QStringList &arguments) {
         QStringLiteral("Wait at most <seconds> for each answer (default %1).")
             .arg(DefaultTimeout.count() / 1000),
         QStringLiteral("seconds"));
-    const QCommandLineOption json(QStringLiteral("json"),
-                                  QStringLiteral("list, status: print JSON instead of text."));
+    const QCommandLineOption json(
+        QStringLiteral("json"),
+        QStringLiteral("list, status, history: print JSON instead of text."));
+    const QCommandLineOption csv(QStringLiteral("csv"),
+                                 QStringLiteral("history: print CSV with a header line (the "
+                                                "default)."));
+    const QCommandLineOption hours(
+        QStringLiteral("hours"),
+        QStringLiteral("history: the last <hours> hours (default %1, at most %2).")
+            .arg(DefaultHistoryHours)
+            .arg(MaximumHistoryHours),
+        QStringLiteral("hours"));
     const QCommandLineOption verbose(QStringLiteral("verbose"),
                                      QStringLiteral("Log every frame and reply on stderr."));
     const QCommandLineOption power(QStringLiteral("power"),
@@ -94,7 +115,7 @@ CtlOptions CtlOptions::parse(const QStringList &arguments) {
     const QCommandLineOption speed(QStringLiteral("speed"), QStringLiteral("set: the fan speed."),
                                    SettingNames::speedNames().join(u'|'));
     parser.addOptions(
-        {configDir, checksumService, timeout, json, verbose, power, mode, temp, speed});
+        {configDir, checksumService, timeout, json, csv, hours, verbose, power, mode, temp, speed});
 
     CtlOptions options;
     if (!parser.parse(arguments))
@@ -114,7 +135,7 @@ CtlOptions CtlOptions::parse(const QStringList &arguments) {
 
     const QStringList positional = parser.positionalArguments();
     if (positional.isEmpty())
-        return refuse(options, QStringLiteral("no command given (list, status or set)"));
+        return refuse(options, QStringLiteral("no command given (list, status, set or history)"));
     const QString command = positional.first();
     if (command == QStringLiteral("list"))
         options.command = Command::List;
@@ -122,9 +143,12 @@ CtlOptions CtlOptions::parse(const QStringList &arguments) {
         options.command = Command::Status;
     else if (command == QStringLiteral("set"))
         options.command = Command::Set;
+    else if (command == QStringLiteral("history"))
+        options.command = Command::History;
     else
-        return refuse(options,
-                      QStringLiteral("unknown command '%1' (list, status or set)").arg(command));
+        return refuse(
+            options,
+            QStringLiteral("unknown command '%1' (list, status, set or history)").arg(command));
     const qsizetype wanted = options.command == Command::List ? 1 : 2;
     if (positional.size() < wanted)
         return refuse(options, QStringLiteral("%1 needs the unit's name").arg(command));
@@ -160,7 +184,20 @@ CtlOptions CtlOptions::parse(const QStringList &arguments) {
     }
     options.json = parser.isSet(json);
     if (options.json && options.command == Command::Set)
-        return refuse(options, QStringLiteral("--json is for list and status"));
+        return refuse(options, QStringLiteral("--json is for list, status and history"));
+    if (options.command != Command::History && (parser.isSet(csv) || parser.isSet(hours)))
+        return refuse(options, QStringLiteral("--csv and --hours are for history"));
+    if (options.json && parser.isSet(csv))
+        return refuse(options, QStringLiteral("--csv and --json exclude each other"));
+    if (parser.isSet(hours)) {
+        bool ok = false;
+        options.hours = parser.value(hours).toInt(&ok);
+        if (!ok || options.hours < 1 || options.hours > MaximumHistoryHours)
+            return refuse(options, QStringLiteral("--hours takes a whole number from 1 to %1, "
+                                                  "not '%2'")
+                                       .arg(MaximumHistoryHours)
+                                       .arg(parser.value(hours)));
+    }
     options.verbose = parser.isSet(verbose);
 
     // The settings: only for set, and set needs at least one.

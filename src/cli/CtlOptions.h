@@ -13,15 +13,18 @@ namespace splitac::cli {
 // What one splitac-ctl command line asks for. Parsing never exits: help and errors come back as
 // texts for the caller to print.
 struct CtlOptions {
-    enum class Command { List, Status, Set };
+    enum class Command { List, Status, Set, History };
     static constexpr std::chrono::milliseconds DefaultTimeout{5000};
+    static constexpr int DefaultHistoryHours = 24;
+    static constexpr int MaximumHistoryHours = 30 * 24; // as long as the history is kept
 
     Command command = Command::List;
-    QString unitName;                      // status and set
+    QString unitName;                      // status, set and history
     QString configDir;                     // where the device list lives; empty: the app's place
     net::ChecksumEndpoint checksumService; // where checksums are asked
     std::chrono::milliseconds timeout = DefaultTimeout; // for each answer
-    bool json = false;                                  // list and status
+    bool json = false;                                  // list, status and history
+    int hours = DefaultHistoryHours;                    // history: how far back
     bool verbose = false;                               // the session's log lines on stderr
     RequestedSettings settings;                         // set
 
@@ -30,6 +33,8 @@ struct CtlOptions {
 
     // The stored list's file for configDir (the app's own when empty).
     QString defaultsFilePath() const;
+    // The measurement history beside it.
+    QString historyFilePath() const;
 
     static CtlOptions parse(const QStringList &arguments);
 };

@@ -1,5 +1,6 @@
 #include "cli/CtlRunner.h"
 
+#include "cli/HistoryReport.h"
 #include "cli/UnitExchange.h"
 #include "cli/UnitReport.h"
 #include "control/OrderCatalogue.h"
@@ -12,7 +13,8 @@ CtlRunner::CtlRunner(CtlOptions options, Writer out, Writer err, QObject *parent
     , options_(std::move(options))
     , out_(std::move(out))
     , err_(std::move(err))
-    , stored_(options_.defaultsFilePath()) {}
+    , stored_(options_.defaultsFilePath())
+    , history_(options_.historyFilePath()) {}
 
 CtlRunner::~CtlRunner() = default;
 
@@ -28,7 +30,55 @@ void CtlRunner::start() {
     case CtlOptions::Command::Set:
         talk(options_.settings.changes());
         return;
+    case CtlOptions::Command::History:
+        printHistory();
+        return;
     }
+}
+
+void CtlRunner::printHistory() {
+    const StoredUnits::Unit unit = stored_.find(options_.unitName);
+    if (unit.failure) {
+        finish(*unit.failure);
+        return;
+    }
+    // A damaged file is moved aside and the history starts afresh: said, and an empty history.
+    if (const platform::Error error = history_.open()) {
+        if (!history_.isOpen()) {
+            finish(Outcome::failure(Outcome::HistoryUnreadable, error.localizedDescription()));
+            return;
+        }
+        warnHistory(error);
+    }
+    const history::UnitKey key = control::UnitHistoryWriter::keyOf(*unit.device);
+    const QDateTime since = QDateTime::currentDateTimeUtc().addSecs(-qint64(options_.hours) * 3600);
+    platform::Error error;
+    const QList<history::Measurement> measurements = history_.measurements(key, since, &error);
+    const QList<history::StateChange> states =
+        error ? QList<history::StateChange>() : history_.stateChanges(key, since, &error);
+    if (error) {
+        finish(Outcome::failure(Outcome::HistoryUnreadable, error.localizedDescription()));
+        return;
+    }
+    out_(options_.json ? HistoryReport::json(*unit.device, options_.hours, measurements, states)
+                       : HistoryReport::csv(measurements, states));
+    finish(Outcome::done());
+}
+
+void CtlRunner::openHistoryForWriting() {
+    if (const platform::Error error = history_.open())
+        warnHistory(error);
+    connect(&history_, &history::HistoryStore::failed, this, &CtlRunner::warnHistory);
+    historyWriter_.setStore(&history_);
+}
+
+void CtlRunner::warnHistory(const platform::Error &error) {
+    if (historyWarned_)
+        return;
+    historyWarned_ = true;
+    err_(QStringLiteral("splitac-ctl: warning: %1%2\n")
+             .arg(error.localizedDescription(),
+                  history_.isOpen() ? QString() : QStringLiteral(" (no history kept)")));
 }
 
 void CtlRunner::list() {
@@ -47,8 +97,14 @@ void CtlRunner::talk(QList<RequestedSettings::Change> steps) {
         finish(*unit.failure);
         return;
     }
+    openHistoryForWriting();
     exchange_ =
         std::make_unique<UnitExchange>(unit.device, options_.checksumService, options_.timeout);
+    // Every answer the unit gives goes into its history, as the panel keeps it.
+    connect(&exchange_->session(), &control::ControlSession::replyDecoded, this,
+            [this](const control::ReplyEffects &effects) {
+                historyWriter_.record(effects, *exchange_->unit());
+            });
     if (options_.command == CtlOptions::Command::Set) {
         connect(exchange_.get(), &UnitExchange::stepConfirmed, this,
                 [this](const QString &description) {

@@ -3,6 +3,8 @@
 #include "cli/CtlOptions.h"
 #include "cli/Outcome.h"
 #include "cli/StoredUnits.h"
+#include "control/UnitHistoryWriter.h"
+#include "history/HistoryStore.h"
 
 #include <QObject>
 
@@ -14,8 +16,9 @@ namespace splitac::cli {
 class UnitExchange;
 
 // Carries out one parsed splitac-ctl command: reads the stored list, talks to the unit through a
-// UnitExchange, prints the result and stores the unit's last known state. Output goes through
-// the two given writers (standard output and standard error in the program).
+// UnitExchange, prints the result and stores the unit's last known state and what it read into
+// the measurement history (or prints the history). Output goes through the two given writers
+// (standard output and standard error in the program).
 class CtlRunner final : public QObject {
     Q_OBJECT
 public:
@@ -33,7 +36,12 @@ signals:
 
 private:
     void list();
+    void printHistory();
     void talk(QList<RequestedSettings::Change> steps);
+    // Opens the history for what status and set read; a history that cannot be kept is one
+    // warning line, and the command goes on without it.
+    void openHistoryForWriting();
+    void warnHistory(const platform::Error &error);
     void onExchangeFinished(const Outcome &outcome);
     void finish(const Outcome &outcome);
 
@@ -41,6 +49,9 @@ private:
     Writer out_;
     Writer err_;
     StoredUnits stored_;
+    history::HistoryStore history_;
+    control::UnitHistoryWriter historyWriter_;
+    bool historyWarned_ = false;
     std::unique_ptr<UnitExchange> exchange_;
 };
 

@@ -17,7 +17,8 @@ public:
         ChecksumServiceFailed = 6, // the checksum service did not answer with a checksum
         NetworkOffline = 7,        // no network is up at all
         UnitRefused = 8,           // the unit answered with an exception or another value
-        TimedOut = 9               // no answer within the time-out
+        TimedOut = 9,              // no answer within the time-out
+        HistoryUnreadable = 10     // the measurement history could not be read
     };
 
     static Outcome done() { return {}; }

@@ -33,6 +33,8 @@ public:
     // Replies decoded into the record so far.
     int decodedReplies() const { return decodedReplies_; }
     const std::shared_ptr<registry::Device> &unit() const { return session_.device(); }
+    // The session that decodes the unit's replies (replyDecoded tells each one).
+    control::ControlSession &session() { return session_; }
 
     // Whether a decoded reply answers this order: a 03 or 04 answer for that poll, or the echo of
     // exactly this write (same register, same value).

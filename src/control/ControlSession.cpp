@@ -133,6 +133,8 @@ void ControlSession::getState() {
             orders_.enqueue(order, OrderQueue::Origin::Retry);
     }
     enqueue(OrderCatalogue::StatePoll, OrderQueue::Origin::Poll);
+    if (pollsMeasurements_)
+        enqueue(OrderCatalogue::MeasurementPoll, OrderQueue::Origin::Poll);
 }
 
 void ControlSession::orderOperationWithOrderTag(const QString &order) {

@@ -77,8 +77,11 @@ public:
     void connectServers();
     void setTimer();
     // The poll timer's action: commands the unit has not confirmed go out again, then the state
-    // poll (unless one is still waiting).
+    // poll (unless one is still waiting) and, when asked for, the measurement poll.
     void getState();
+    // Whether each poll also asks for the measurements (while someone looks at them).
+    void setPollsMeasurements(bool polls) { pollsMeasurements_ = polls; }
+    bool pollsMeasurements() const { return pollsMeasurements_; }
     // Queues one order (poll or command); it is sent once its checksum has arrived and every
     // order given before it has been sent.
     void orderOperationWithOrderTag(const QString &order);
@@ -174,6 +177,7 @@ private:
     std::chrono::milliseconds replyTimeout_ = DefaultReplyTimeout;
     int countError_ = 0;
     bool closed_ = false;
+    bool pollsMeasurements_ = false;
     // The first connection decides whether polling goes on (see connectServers).
     bool firstConnectPending_ = false;
     // The current socket has been connected (a failure before that is a failed connect).

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -28,10 +29,11 @@ const QStringList StepNames = {
     QStringLiteral("11-fan-speed"),
     QStringLiteral("12-information"),
     QStringLiteral("13-information-measurements"),
-    QStringLiteral("14-back-to-panel"),
-    QStringLiteral("15-back-to-list"),
-    QStringLiteral("16-delete-sheet"),
-    QStringLiteral("17-deleted"),
+    QStringLiteral("14-information-history"),
+    QStringLiteral("15-back-to-panel"),
+    QStringLiteral("16-back-to-list"),
+    QStringLiteral("17-delete-sheet"),
+    QStringLiteral("18-deleted"),
 };
 
 struct TourRun {
@@ -100,7 +102,7 @@ private slots:
         for (qsizetype i = 0; i < StepNames.size(); ++i)
             QVERIFY2(run.transcript[i + 1].startsWith(StepNames[i] + QLatin1Char(' ')),
                      qPrintable(run.transcript[i + 1]));
-        QVERIFY(run.transcript.last().startsWith(QStringLiteral("done: 17 steps")));
+        QVERIFY(run.transcript.last().startsWith(QStringLiteral("done: 18 steps")));
 
         // The unit starts off; each control reached the gateway; the list and the panel showed it.
         QVERIFY(lineOf(run.transcript, StepNames[0]).contains(QStringLiteral("power=0 mode=1")));
@@ -114,8 +116,14 @@ private slots:
         QVERIFY(setLine.contains(QStringLiteral("temperature label \"24\u02DAC\"")));
         QVERIFY(
             lineOf(run.transcript, StepNames[10]).contains(QStringLiteral("write fanSpeed = 2")));
-        QVERIFY(
-            lineOf(run.transcript, StepNames[11]).contains(QStringLiteral("出风温度 25.0\u02DAC")));
+        // The measurements drift as a unit's do; the chart holds the made-up half hour and the
+        // points read during the tour.
+        QVERIFY(lineOf(run.transcript, StepNames[11])
+                    .contains(QRegularExpression(QStringLiteral("出风温度 \\d+\\.\\d\u02DAC"))));
+        const QString chartLine = lineOf(run.transcript, StepNames[13]);
+        const QRegularExpressionMatch chart =
+            QRegularExpression(QStringLiteral("history chart: (\\d+) points")).match(chartLine);
+        QVERIFY2(chart.hasMatch() && chart.captured(1).toInt() > 62, qPrintable(chartLine));
         const QString last = lineOf(run.transcript, StepNames.last());
         QVERIFY2(
             last.contains(QStringLiteral("registers: power=1 mode=4 fanSpeed=2 setTemperature=24")),

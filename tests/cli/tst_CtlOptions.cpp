@@ -58,6 +58,30 @@ private slots:
         QCOMPARE(sent, orders);
     }
 
+    void historyLines_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("hours");
+        QTest::addColumn<bool>("json");
+        QTest::newRow("defaults") << QStringList{"history", "客厅"} << 24 << false;
+        QTest::newRow("csv, a week")
+            << QStringList{"history", "客厅", "--hours", "168", "--csv"} << 168 << false;
+        QTest::newRow("json, all kept")
+            << QStringList{"history", "客厅", "--json", "--hours", "720"} << 720 << true;
+    }
+    void historyLines() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, hours);
+        QFETCH(bool, json);
+        const CtlOptions options =
+            CtlOptions::parse(QStringList{"splitac-ctl", "--config-dir", "/tmp/x"} + arguments);
+        QVERIFY2(options.error.isEmpty(), qPrintable(options.error));
+        QCOMPARE(options.command, CtlOptions::Command::History);
+        QCOMPARE(options.unitName, QStringLiteral("客厅"));
+        QCOMPARE(options.hours, hours);
+        QCOMPARE(options.json, json);
+        QCOMPARE(options.historyFilePath(), QStringLiteral("/tmp/x/history.sqlite"));
+    }
+
     void refusedLines_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("error"); // a part of the message
@@ -89,7 +113,17 @@ private slots:
         QTest::newRow("time-out text")
             << QStringList{"status", "a", "--timeout", "soon"} << QStringLiteral("not 'soon'");
         QTest::newRow("json for set") << QStringList{"set", "a", "--power", "on", "--json"}
-                                      << QStringLiteral("--json is for list and status");
+                                      << QStringLiteral("--json is for list, status and history");
+        QTest::newRow("history without name")
+            << QStringList{"history"} << QStringLiteral("history needs the unit's name");
+        QTest::newRow("no hours") << QStringList{"history", "a", "--hours", "0"}
+                                  << QStringLiteral("--hours takes a whole number from 1 to 720");
+        QTest::newRow("past what is kept")
+            << QStringList{"history", "a", "--hours", "721"} << QStringLiteral("not '721'");
+        QTest::newRow("both formats") << QStringList{"history", "a", "--csv", "--json"}
+                                      << QStringLiteral("--csv and --json exclude each other");
+        QTest::newRow("hours for status") << QStringList{"status", "a", "--hours", "2"}
+                                          << QStringLiteral("--csv and --hours are for history");
         QTest::newRow("service") << QStringList{"list", "--checksum-service", "ftp://x"}
                                  << QStringLiteral("invalid checksum service URL");
         QTest::newRow("empty config folder")
@@ -111,10 +145,12 @@ private slots:
         for (const char *part :
              {"splitac-ctl [options] status NAME", "--checksum-service <url>", "--config-dir <dir>",
               "--timeout <seconds>", "--mode <auto|cool|dry|heat|fan>", "--temp <16..30>",
-              "http://127.0.0.1:8089", "Exit status:"})
+              "http://127.0.0.1:8089",
+              "Exit status:", "splitac-ctl [options] history NAME [--hours N] [--csv|--json]",
+              "--hours <hours>", "history.sqlite"})
             QVERIFY2(options.help.contains(QLatin1StringView(part)), part);
-        for (const int status : {0, 2, 3, 4, 5, 6, 7, 8, 9})
-            QVERIFY(options.help.contains(QStringLiteral("\n  %1  ").arg(status)));
+        for (const int status : {0, 2, 3, 4, 5, 6, 7, 8, 9, 10})
+            QVERIFY(options.help.contains(QStringLiteral("\n%1  ").arg(status, 3)));
     }
 };
 

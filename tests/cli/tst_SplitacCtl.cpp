@@ -1,5 +1,6 @@
 #include "checksum/ChecksumService.h"
 #include "gateway/SimulatedGateway.h"
+#include "history/HistoryStore.h"
 #include "platform/UserDefaults.h"
 #include "registry/Device.h"
 #include "registry/DeviceListStorage.h"
@@ -82,6 +83,8 @@ public:
     }
 
     QString filePath() const { return config_.filePath(QStringLiteral("defaults.json")); }
+    QString historyPath() const { return config_.filePath(history::HistoryStore::FileName); }
+    QString folder() const { return config_.path(); }
     QByteArray fileBytes() const {
         QFile file(filePath());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -364,6 +367,132 @@ private slots:
         QVERIFY2(run.err.contains(QStringLiteral("is not a TCP port (1 to 65535)")),
                  qPrintable(run.err));
         QCOMPARE(rig.gateway().statistics().connectionsAccepted, 0);
+    }
+
+    void historyPrintsWhatStatusAndSetRead_data() {
+        QTest::addColumn<bool>("json");
+        QTest::newRow("csv") << false;
+        QTest::newRow("json") << true;
+    }
+    void historyPrintsWhatStatusAndSetRead() {
+        QFETCH(bool, json);
+        Rig rig;
+        // Three readings with drifting values, a switch-off in between, and a last reading.
+        UnitRegisters registers = heatingUnit();
+        const QList<qint32> outlets{215, 212, 209, 207};
+        for (int i = 0; i < 3; ++i) {
+            registers.outletAirTemperature = quint16(outlets.at(i));
+            registers.current = quint16(1234 + i);
+            rig.setRegisters(registers);
+            const Run status = rig.run({"status", LivingRoom});
+            VERIFY_RUN(status, 0);
+        }
+        const Run off = rig.run({"set", LivingRoom, "--power", "off"});
+        VERIFY_RUN(off, 0);
+        registers = *rig.gateway().registers(Rig::address(LivingRoom));
+        registers.outletAirTemperature = quint16(outlets.at(3));
+        rig.setRegisters(registers);
+        const Run last = rig.run({"status", LivingRoom});
+        VERIFY_RUN(last, 0);
+        QVERIFY2(last.err.isEmpty(), qPrintable(last.err));
+
+        const Run history = rig.run(json ? QStringList{"history", LivingRoom, "--json"}
+                                         : QStringList{"history", LivingRoom, "--csv"});
+        VERIFY_RUN(history, 0);
+        // kind, outlet (measurements) or power (states), in time order.
+        QList<std::pair<QString, QString>> records;
+        QList<QDateTime> times;
+        if (json) {
+            const QJsonObject object = QJsonDocument::fromJson(history.out.toUtf8()).object();
+            QCOMPARE(object.value("unit").toObject().value("name").toString(), LivingRoom);
+            QCOMPARE(object.value("hours").toInt(), 24);
+            for (const QJsonValue &value : object.value("records").toArray()) {
+                const QJsonObject record = value.toObject();
+                const QString kind = record.value("kind").toString();
+                records << std::pair{
+                    kind,
+                    kind == QStringLiteral("state")
+                        ? record.value("power").toString()
+                        : QString::number(record.value("outletAirTemperature").toDouble(), 'f', 1)};
+                times << QDateTime::fromString(record.value("time").toString(), Qt::ISODate);
+                if (kind == QStringLiteral("state") && record.value("power") == "on") {
+                    QCOMPARE(record.value("mode").toString(), QStringLiteral("heat"));
+                    QCOMPARE(record.value("fanSpeed").toString(), QStringLiteral("high"));
+                    QCOMPARE(record.value("setTemperature").toInt(), 23);
+                }
+            }
+        } else {
+            const QStringList lines = history.out.split(u'\n', Qt::SkipEmptyParts);
+            QCOMPARE(lines.value(0), QStringLiteral("time,kind,outlet_air_c,return_air_c,"
+                                                    "current_ma,power,mode,fan_speed,"
+                                                    "set_temperature_c"));
+            for (const QString &line : lines.mid(1)) {
+                const QStringList fields = line.split(u',');
+                QCOMPARE(fields.size(), 9);
+                records << std::pair{fields.at(1), fields.at(1) == QStringLiteral("state")
+                                                       ? fields.at(5)
+                                                       : fields.at(2)};
+                times << QDateTime::fromString(fields.at(0), Qt::ISODate);
+                if (fields.at(1) == QStringLiteral("measurement"))
+                    QCOMPARE(fields.at(3), QStringLiteral("19.8"));
+                if (fields.at(5) == QStringLiteral("on"))
+                    QCOMPARE(fields.mid(6), (QStringList{"heat", "high", "23"}));
+            }
+        }
+        const QList<std::pair<QString, QString>> expected{
+            {"state", "on"},         {"measurement", "21.5"}, {"measurement", "21.2"},
+            {"measurement", "20.9"}, {"state", "off"},        {"measurement", "20.7"}};
+        QCOMPARE(records, expected);
+        // Local times with their offset, in order, all within the last minutes.
+        for (qsizetype i = 0; i < times.size(); ++i) {
+            QVERIFY(times.at(i).isValid());
+            QVERIFY(times.at(i).secsTo(QDateTime::currentDateTimeUtc()) < 600);
+            if (i > 0)
+                QVERIFY(times.at(i - 1) <= times.at(i));
+        }
+
+        // Another unit has no history of its own yet; an unknown one is refused as elsewhere.
+        const Run empty = rig.run({"history", Bedroom});
+        VERIFY_RUN(empty, 0);
+        QCOMPARE(empty.out.count(u'\n'), 1);
+        const Run unknown = rig.run({"history", QStringLiteral("nobody")});
+        VERIFY_RUN(unknown, 3);
+    }
+
+    void aHistoryThatCannotBeKeptIsOneWarning() {
+        Rig rig;
+        {
+            QFile damaged(rig.historyPath());
+            QVERIFY(damaged.open(QIODevice::WriteOnly));
+            damaged.write("not a database at all");
+        }
+        // Control goes on; one line says the damaged file was moved aside.
+        const Run status = rig.run({"status", LivingRoom});
+        VERIFY_RUN(status, 0);
+        QCOMPARE(status.err.count(u'\n'), 1);
+        QVERIFY2(status.err.startsWith(QStringLiteral("splitac-ctl: warning: ")) &&
+                     status.err.contains(rig.historyPath() + QStringLiteral(".corrupt-")),
+                 qPrintable(status.err));
+        // The fresh history holds this reading.
+        const Run history = rig.run({"history", LivingRoom});
+        VERIFY_RUN(history, 0);
+        QVERIFY(history.err.isEmpty());
+        QCOMPARE(history.out.count(QStringLiteral(",measurement,")), 1);
+
+        // A history that is a folder cannot be opened at all: status still works, history says
+        // why with its own exit status.
+        QVERIFY(QFile::remove(rig.historyPath()));
+        QFile::remove(rig.historyPath() + QStringLiteral("-wal"));
+        QFile::remove(rig.historyPath() + QStringLiteral("-shm"));
+        QVERIFY(QDir(rig.folder()).mkdir(history::HistoryStore::FileName));
+        const Run without = rig.run({"status", LivingRoom});
+        VERIFY_RUN(without, 0);
+        QCOMPARE(without.err.count(u'\n'), 1);
+        QVERIFY2(without.err.contains(QStringLiteral("(no history kept)")),
+                 qPrintable(without.err));
+        const Run unreadable = rig.run({"history", LivingRoom});
+        VERIFY_RUN(unreadable, 10);
+        QVERIFY(unreadable.err.startsWith(QStringLiteral("splitac-ctl: ")));
     }
 
     void aUnitAddedWhileTheCommandRunsIsKept() {

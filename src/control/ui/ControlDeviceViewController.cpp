@@ -216,6 +216,11 @@ void ControlDeviceViewController::viewDidLoad() {
 void ControlDeviceViewController::connectSessionSignals() {
     connect(session_, &ControlSession::replyDecoded, this,
             &ControlDeviceViewController::applyReply);
+    // Every reply read from the unit goes into its history (a failed write is told by the app).
+    connect(session_, &ControlSession::replyDecoded, this, [this](const ReplyEffects &effects) {
+        if (!left_)
+            history_.record(effects, *device());
+    });
     connect(session_, &ControlSession::connected, this, [this] { connectFailureTold_ = false; });
     connect(session_, &ControlSession::connectFailed, this, [this] {
         if (!connectFailureTold_)
@@ -480,7 +485,22 @@ void ControlDeviceViewController::getMore() {
     orderOperationWithOrderTag(OrderCatalogue::MeasurementPoll);
     auto *info = new InfoViewController;
     info->setDeviceInfo(device());
+    info->setHistoryStore(history_.store());
     info_ = info;
+    // While the screen is open every poll also reads the measurements, so its chart (and the
+    // history) keeps going.
+    if (session_) {
+        session_->setPollsMeasurements(true);
+        connect(info, &QObject::destroyed, session_,
+                [session = session_] { session->setPollsMeasurements(false); });
+        if (platform::ui::NavigationController *navigation = navigationController()) {
+            connect(navigation, &platform::ui::NavigationController::didPop, session_,
+                    [session = session_, info](platform::ui::ViewController *popped) {
+                        if (popped == info)
+                            session->setPollsMeasurements(false);
+                    });
+        }
+    }
     if (platform::ui::NavigationController *navigation = navigationController())
         navigation->pushViewController(info, true);
     else

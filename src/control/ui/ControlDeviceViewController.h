@@ -1,6 +1,7 @@
 #pragma once
 
 #include "control/ControlSession.h"
+#include "control/UnitHistoryWriter.h"
 #include "net/http/ChecksumEndpoint.h"
 #include "platform/ui/PickerView.h"
 #include "platform/ui/ViewController.h"
@@ -66,6 +67,9 @@ public:
     void setChecksumEndpoint(const net::ChecksumEndpoint &endpoint) { endpoint_ = endpoint; }
     // Stores the panel's copy of the list after a measurement answer (and reports a failed write).
     void setDeviceListModel(registry::DeviceListModel *model) { model_ = model; }
+    // Keeps the unit's measurements and state changes there, and shows them on the information
+    // screen (not owned; none: no history).
+    void setHistoryStore(history::HistoryStore *store) { history_.setStore(store); }
     // Polls faster than every 5 s and counts a missing reply sooner than after 3 s: for tests and
     // soak runs only.
     void setTimingForTesting(std::chrono::milliseconds pollInterval,
@@ -164,6 +168,7 @@ private:
     QPointer<QObject> delegateObject_;
     net::ChecksumEndpoint endpoint_;
     QPointer<registry::DeviceListModel> model_;
+    UnitHistoryWriter history_;
     std::optional<std::chrono::milliseconds> pollInterval_;
     std::optional<std::chrono::milliseconds> replyTimeout_;
     ControlSession *session_ = nullptr;

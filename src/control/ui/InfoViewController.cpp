@@ -1,5 +1,8 @@
 #include "control/ui/InfoViewController.h"
 
+#include "control/UnitHistoryWriter.h"
+#include "control/ui/HistoryChartView.h"
+#include "history/HistoryStore.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TableViewCell.h"
 
@@ -38,6 +41,10 @@ void InfoViewController::setDeviceInfo(std::shared_ptr<registry::Device> deviceI
     deviceInfo_ = std::move(deviceInfo);
 }
 
+void InfoViewController::setHistoryStore(history::HistoryStore *store) {
+    historyStore_ = store;
+}
+
 platform::ui::TableView *InfoViewController::tableView() {
     if (tableView_)
         return tableView_;
@@ -73,6 +80,10 @@ void InfoViewController::viewDidLoad() {
     setPalette(palette);
     setAutoFillBackground(true);
     navigationItem()->setTitle(tr("设备信息"));
+    // Under the rows: how the unit has been doing.
+    historyChart_ = new HistoryChartView;
+    historyChart_->setHistory(historyStore_, UnitHistoryWriter::keyOf(*deviceInfo()));
+    tableView()->setTableFooterView(historyChart_);
     tableView()->reloadData();
 }
 

@@ -4,9 +4,17 @@
 #include "platform/ui/ViewController.h"
 #include "registry/Device.h"
 
+#include <QPointer>
+
 #include <memory>
 
+namespace splitac::history {
+class HistoryStore;
+}
+
 namespace splitac::control {
+
+class HistoryChartView;
 
 // The read-only information screen of one unit: its addressing data and last known values, one
 // grouped row each, read from the record whenever the rows are drawn. It never sends anything.
@@ -22,6 +30,12 @@ public:
     // The record shown (the very one the panel holds); an empty one if none was set.
     const std::shared_ptr<registry::Device> &deviceInfo() const;
     void setDeviceInfo(std::shared_ptr<registry::Device> deviceInfo);
+
+    // Where the chart under the rows reads the unit's history (not owned; none: the chart says
+    // there is no history). Set before the screen is shown.
+    void setHistoryStore(history::HistoryStore *store);
+    // The chart of the last 24 hours under the rows (after the view has loaded).
+    HistoryChartView *historyChart() const { return historyChart_; }
 
     // Made on first use: grouped, from the top-left corner, as wide as the screen.
     platform::ui::TableView *tableView();
@@ -54,6 +68,8 @@ private:
 
     mutable std::shared_ptr<registry::Device> deviceInfo_;
     platform::ui::TableView *tableView_ = nullptr;
+    QPointer<history::HistoryStore> historyStore_;
+    HistoryChartView *historyChart_ = nullptr; // the table's footer
 };
 
 } // namespace splitac::control

@@ -1,8 +1,10 @@
 #include "checksum/ChecksumService.h"
 #include "control/ControlSession.h"
 #include "control/ui/ControlDeviceViewController.h"
+#include "control/ui/HistoryChartView.h"
 #include "control/ui/InfoViewController.h"
 #include "gateway/SimulatedGateway.h"
+#include "history/HistoryStore.h"
 #include "net/async_socket/AsyncSocket.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/BarButtonItem.h"
@@ -22,7 +24,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLineSeries>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -53,8 +57,9 @@ QColor colorOf(const QAbstractButton *button) {
 // missing after 1 s.
 class Rig : public testing::AppUnderTest {
 public:
-    explicit Rig(const UnitRegisters &registers = {}, bool gatewayUp = true,
-                 qint64 storedState = 0) {
+    // beforeLaunch gets the config folder before the app starts (to prepare what it finds).
+    explicit Rig(const UnitRegisters &registers = {}, bool gatewayUp = true, qint64 storedState = 0,
+                 const std::function<void(const QString &folder)> &beforeLaunch = {}) {
         unit_ = *UnitAddress::fromText(EUI, Station);
         gateway_.addUnit(unit_, registers);
         quint16 port = 0;
@@ -79,13 +84,48 @@ public:
         start({device},
               *net::ChecksumEndpoint::fromString(
                   QStringLiteral("http://127.0.0.1:%1").arg(checksum_.port())),
-              [](app::AppDelegate &delegate) { delegate.setPanelTimingForTesting(300ms, 1000ms); });
+              [this, beforeLaunch](app::AppDelegate &delegate) {
+                  if (beforeLaunch)
+                      beforeLaunch(QFileInfo(path()).absolutePath());
+                  delegate.setPanelTimingForTesting(300ms, 1000ms);
+              });
     }
 
     tools::gateway::SimulatedGateway &gateway() { return gateway_; }
     UnitRegisters registers() const { return *gateway_.registers(unit_); }
+    int requestsFor(const QString &order) const {
+        return int(gateway_.receivedRequests().count(Station + order));
+    }
+    // What the app's history holds for the unit, read as another program would.
+    QList<history::Measurement> storedMeasurements() const {
+        history::HistoryStore reader(history::HistoryStore::filePathBeside(path()));
+        reader.open();
+        return reader.measurements(history::UnitKey::of(EUI, Station),
+                                   QDateTime::currentDateTimeUtc().addSecs(-3600));
+    }
+    QList<history::StateChange> storedStates() const {
+        history::HistoryStore reader(history::HistoryStore::filePathBeside(path()));
+        reader.open();
+        return reader.stateChanges(history::UnitKey::of(EUI, Station),
+                                   QDateTime::currentDateTimeUtc().addSecs(-3600));
+    }
+    // The message overlays with this title seen while watching (each one once).
+    void watchToasts(const QString &title) {
+        QObject::connect(&toastWatch_, &QTimer::timeout, &toastWatch_, [this, title] {
+            for (auto *hud : window()->findChildren<overlay::LumoProgressHUD *>()) {
+                if (hud->label()->text() == title &&
+                    std::none_of(toasts_.cbegin(), toasts_.cend(),
+                                 [hud](const auto &seen) { return seen == hud; }))
+                    toasts_ << hud;
+            }
+        });
+        toastWatch_.start(20);
+    }
+    qsizetype toastsSeen() const { return toasts_.size(); }
 
 private:
+    QTimer toastWatch_;
+    QList<QPointer<overlay::LumoProgressHUD>> toasts_;
     UnitAddress unit_;
     tools::gateway::SimulatedGateway gateway_;
     tools::checksum::ChecksumService checksum_;
@@ -373,6 +413,115 @@ private slots:
         QCOMPARE(rig.stored().first()->modelIndex(), 1u);
         QCOMPARE(rig.stored().first()->state(), 1);
         QTRY_COMPARE(rig.gateway().connectionCount(), 0); // leaving closed the connection
+    }
+
+    void anOpenInformationScreenStoresAMeasurementPerPoll() {
+        Rig rig;
+        ControlDeviceViewController *panel = rig.open();
+        QTRY_VERIFY(onLook(panel));
+        // The panel alone polls the state only, and stores the unit's state once.
+        QTRY_VERIFY(rig.requestsFor(QStringLiteral("0300000005")) >= 3);
+        QCOMPARE(rig.requestsFor(QStringLiteral("04000D0003")), 0);
+        QVERIFY(rig.storedMeasurements().isEmpty());
+        const QList<history::StateChange> states = rig.storedStates();
+        QCOMPARE(states.size(), 1);
+        QCOMPARE(states.first().power, true);
+        QCOMPARE(states.first().mode, 4);
+        QCOMPARE(states.first().setTemperature, 26);
+
+        Rig::tap(Rig::barButton(panel->navigationItem()->rightBarButtonItems()));
+        auto *info =
+            qobject_cast<control::InfoViewController *>(rig.navigation()->topViewController());
+        QVERIFY(info);
+        control::HistoryChartView *chart = info->historyChart();
+        QVERIFY(chart);
+        // Every poll now reads the measurements too, and each answer is one stored row.
+        QTRY_VERIFY(rig.storedMeasurements().size() >= 5);
+        const UnitAddress unit = *UnitAddress::fromText(EUI, Station);
+        rig.gateway().setRegister(unit, UnitRegisters::OutletAirTemperature, 243);
+        rig.gateway().setRegister(unit, UnitRegisters::Current, 1500);
+        QTRY_VERIFY(!rig.storedMeasurements().isEmpty() &&
+                    rig.storedMeasurements().last().outletTenths == 243);
+        QTRY_COMPARE(chart->outletSeries()->count(), int(rig.storedMeasurements().size()));
+        const QList<history::Measurement> rows = rig.storedMeasurements();
+        QCOMPARE(rows.last().currentMilliamps, 1500);
+        QCOMPARE(chart->outletSeries()->points().last().y(), 24.3);
+        QCOMPARE(chart->currentSeries()->points().last().y(), 1500.0);
+        QCOMPARE(rows.first().outletTenths, 250);
+        QVERIFY(chart->showsChart());
+        // One answer per measurement poll the unit received: nothing lost, nothing twice.
+        const int polls = rig.requestsFor(QStringLiteral("04000D0003"));
+        QVERIFY(qAbs(polls - int(rows.size())) <= 1);
+        QVERIFY(rows.size() >= 6);
+
+        // Back on the panel the polls read the state only again.
+        QTest::mouseClick(Rig::barButton(info->navigationItem()->leftBarButtonItems()),
+                          Qt::LeftButton);
+        QTRY_COMPARE(rig.navigation()->topViewController(), panel);
+        const int measurementPolls = rig.requestsFor(QStringLiteral("04000D0003"));
+        const int statePolls = rig.requestsFor(QStringLiteral("0300000005"));
+        QTRY_VERIFY(rig.requestsFor(QStringLiteral("0300000005")) >= statePolls + 3);
+        QVERIFY(rig.requestsFor(QStringLiteral("04000D0003")) <= measurementPolls + 1);
+
+        // Switching off is a state change; the polls that follow repeat it and add nothing.
+        Rig::tap(panel->Btn2());
+        QTRY_COMPARE(panel->settingTempLabel()->text(), QStringLiteral("待机"));
+        QTRY_COMPARE(rig.storedStates().size(), 2);
+        QCOMPARE(rig.storedStates().last().power, false);
+        const int after = rig.requestsFor(QStringLiteral("0300000005"));
+        QTRY_VERIFY(rig.requestsFor(QStringLiteral("0300000005")) >= after + 2);
+        QCOMPARE(rig.storedStates().size(), 2);
+    }
+
+    void aHistoryThatCannotBeKeptIsSaidOnceAndControlGoesOn_data() {
+        QTest::addColumn<bool>("damaged");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("a folder in its place") << false << QStringLiteral("历史记录不可用");
+        QTest::newRow("a damaged file") << true << QStringLiteral("历史记录已重新开始");
+    }
+    void aHistoryThatCannotBeKeptIsSaidOnceAndControlGoesOn() {
+        QFETCH(bool, damaged);
+        QFETCH(QString, title);
+        QString folder;
+        Rig rig(offUnit(), true, 0, [&folder, damaged](const QString &path) {
+            folder = path;
+            const QString file = QDir(path).filePath(history::HistoryStore::FileName);
+            if (damaged) {
+                QFile note(file);
+                QVERIFY(note.open(QIODevice::WriteOnly));
+                note.write("not a database");
+            } else {
+                QVERIFY(QDir(path).mkdir(history::HistoryStore::FileName));
+            }
+        });
+        rig.watchToasts(title);
+        QTRY_COMPARE(rig.toastsSeen(), 1);
+        rig.shot(damaged ? QStringLiteral("history-restarted.png")
+                         : QStringLiteral("history-unavailable.png"));
+        // The unit is controlled as ever, through many polls and an information screen.
+        ControlDeviceViewController *panel = rig.open();
+        QTRY_COMPARE(panel->settingTempLabel()->text(), QStringLiteral("待机"));
+        Rig::tap(panel->Btn6());
+        QTRY_VERIFY(onLook(panel));
+        Rig::tap(Rig::barButton(panel->navigationItem()->rightBarButtonItems()));
+        auto *info =
+            qobject_cast<control::InfoViewController *>(rig.navigation()->topViewController());
+        QVERIFY(info);
+        const int polls = rig.requestsFor(QStringLiteral("04000D0003"));
+        QTRY_VERIFY(rig.requestsFor(QStringLiteral("04000D0003")) >= polls + 4);
+        QCOMPARE(rig.toastsSeen(), 1);
+        const QStringList aside =
+            QDir(folder).entryList({QStringLiteral("history.sqlite.corrupt-*")});
+        if (damaged) {
+            // Moved aside, and the fresh history fills up and shows.
+            QCOMPARE(aside.size(), 1);
+            QTRY_VERIFY(info->historyChart()->showsChart());
+            QVERIFY(rig.storedMeasurements().size() >= 4);
+        } else {
+            QVERIFY(aside.isEmpty());
+            QVERIFY(!info->historyChart()->showsChart());
+            QCOMPARE(info->historyChart()->placeholder()->text(), QStringLiteral("历史记录不可用"));
+        }
     }
 
     void unreachableGatewayAtOpen() {

@@ -1,0 +1,358 @@
+#include "history/HistoryStore.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace splitac::history {
+
+const QString HistoryStore::FileName = QStringLiteral("history.sqlite");
+
+namespace {
+
+QString translate(const char *text) {
+    return QCoreApplication::translate("HistoryStore", text);
+}
+
+qint64 msecs(const QDateTime &time) {
+    return time.toMSecsSinceEpoch();
+}
+
+QDateTime fromMsecs(qint64 value) {
+    return QDateTime::fromMSecsSinceEpoch(value, Qt::UTC);
+}
+
+} // namespace
+
+QString HistoryStore::filePathBeside(const QString &defaultsFilePath) {
+    return QFileInfo(defaultsFilePath).absoluteDir().absoluteFilePath(FileName);
+}
+
+HistoryStore::HistoryStore(QString filePath, QObject *parent)
+    : QObject(parent)
+    , file_(std::move(filePath)) {}
+
+HistoryStore::~HistoryStore() {
+    dropStatements();
+}
+
+void HistoryStore::dropStatements() {
+    insertMeasurement_.reset();
+    insertState_.reset();
+    lastState_.reset();
+    findUnit_.reset();
+    insertUnit_.reset();
+    unitIds_.clear();
+}
+
+void HistoryStore::close() {
+    dropStatements();
+    file_.close();
+}
+
+platform::Error HistoryStore::open(const QDateTime &now) {
+    dropStatements();
+    told_ = true; // what goes wrong while opening is answered, not signalled
+    platform::Error error = file_.open();
+    if (file_.isOpen()) {
+        // Pruning reads every measurement page: damage the quick check skipped shows here.
+        platform::Error pruneError;
+        prune(now.addDays(-KeptDays), &pruneError);
+        if (pruneError)
+            error = pruneError;
+    }
+    told_ = bool(error);
+    return error;
+}
+
+QSqlQuery &HistoryStore::prepared(std::unique_ptr<QSqlQuery> &query, const char *statement) {
+    if (!query) {
+        query = std::make_unique<QSqlQuery>(file_.database());
+        query->prepare(QString::fromLatin1(statement));
+    }
+    return *query;
+}
+
+std::optional<QSqlError> HistoryStore::execute(const QString &statement) {
+    QSqlQuery query(file_.database());
+    if (query.exec(statement))
+        return std::nullopt;
+    return query.lastError();
+}
+
+void HistoryStore::rollback() {
+    execute(QStringLiteral("ROLLBACK"));
+}
+
+platform::Error HistoryStore::writeFailed(const QSqlQuery &query) {
+    return writeFailed(query.lastError());
+}
+
+platform::Error HistoryStore::writeFailed(const QSqlError &why) {
+    platform::Error error = platform::Error::make(
+        HistoryFile::ErrorDomain, HistoryFile::WriteFailed,
+        translate("无法写入历史记录 %1: %2").arg(file_.filePath(), why.text()));
+    dropStatements();
+    if (HistoryFile::saysDamaged(why))
+        error = file_.reopenAfterDamage(error);
+    else
+        file_.close();
+    if (!told_) {
+        told_ = true;
+        emit failed(error);
+    }
+    return error;
+}
+
+platform::Error HistoryStore::readFailed(const QSqlQuery &query) const {
+    return platform::Error::make(
+        HistoryFile::ErrorDomain, HistoryFile::ReadFailed,
+        translate("无法读取历史记录 %1: %2").arg(file_.filePath(), query.lastError().text()));
+}
+
+std::optional<qint64> HistoryStore::unitId(const UnitKey &unit, bool create,
+                                           platform::Error *error) {
+    if (const auto it = unitIds_.constFind(unit); it != unitIds_.cend())
+        return *it;
+    QSqlQuery &find = prepared(findUnit_, "SELECT id FROM units WHERE eui = ? AND station = ?");
+    const auto lookUp = [&]() -> std::optional<qint64> {
+        find.addBindValue(unit.eui);
+        find.addBindValue(unit.station);
+        if (!find.exec()) {
+            // On the way to a write, a failed look-up is a failed write.
+            const platform::Error failure = create ? writeFailed(find) : readFailed(find);
+            if (error)
+                *error = failure;
+            return std::nullopt;
+        }
+        std::optional<qint64> id;
+        if (find.next())
+            id = find.value(0).toLongLong();
+        find.finish();
+        return id;
+    };
+    if (std::optional<qint64> id = lookUp()) {
+        unitIds_.insert(unit, *id);
+        return id;
+    }
+    if (!create || (error && *error))
+        return std::nullopt;
+    // Another program may add the same unit meanwhile: the second insert is ignored and both
+    // find the one row.
+    QSqlQuery &insert =
+        prepared(insertUnit_, "INSERT OR IGNORE INTO units (eui, station) VALUES (?, ?)");
+    insert.addBindValue(unit.eui);
+    insert.addBindValue(unit.station);
+    if (!insert.exec()) {
+        if (error)
+            *error = writeFailed(insert);
+        return std::nullopt;
+    }
+    if (std::optional<qint64> id = lookUp()) {
+        unitIds_.insert(unit, *id);
+        return id;
+    }
+    return std::nullopt;
+}
+
+platform::Error HistoryStore::addMeasurement(const UnitKey &unit, const Measurement &measurement) {
+    if (!isOpen())
+        return {};
+    platform::Error error;
+    const std::optional<qint64> id = unitId(unit, true, &error);
+    if (!id)
+        return error;
+    QSqlQuery &insert =
+        prepared(insertMeasurement_, "INSERT INTO measurements (unit, time, outlet_tenths, "
+                                     "return_tenths, current_ma) VALUES (?, ?, ?, ?, ?)");
+    insert.addBindValue(*id);
+    insert.addBindValue(msecs(measurement.time));
+    insert.addBindValue(measurement.outletTenths);
+    insert.addBindValue(measurement.returnTenths);
+    insert.addBindValue(measurement.currentMilliamps);
+    if (!insert.exec())
+        return writeFailed(insert);
+    emit measurementAdded(unit, measurement);
+    return {};
+}
+
+std::optional<StateChange> HistoryStore::lastState(qint64 unit, QSqlError *why,
+                                                   const QDateTime &before) {
+    const auto read = [&](QSqlQuery &query) -> std::optional<StateChange> {
+        if (!query.exec()) {
+            *why = query.lastError();
+            return std::nullopt;
+        }
+        std::optional<StateChange> state;
+        if (query.next()) {
+            state =
+                StateChange{fromMsecs(query.value(0).toLongLong()), query.value(1).toBool(),
+                            query.value(2).toInt(), query.value(3).toInt(), query.value(4).toInt()};
+        }
+        query.finish();
+        return state;
+    };
+    if (!before.isValid()) {
+        QSqlQuery &query =
+            prepared(lastState_, "SELECT time, power, mode, speed, set_temperature FROM "
+                                 "state_changes WHERE unit = ? ORDER BY time DESC, rowid DESC "
+                                 "LIMIT 1");
+        query.addBindValue(unit);
+        return read(query);
+    }
+    QSqlQuery query(file_.database());
+    query.prepare(QStringLiteral("SELECT time, power, mode, speed, set_temperature FROM "
+                                 "state_changes WHERE unit = ? AND time < ? ORDER BY time DESC, "
+                                 "rowid DESC LIMIT 1"));
+    query.addBindValue(unit);
+    query.addBindValue(msecs(before));
+    return read(query);
+}
+
+platform::Error HistoryStore::addStateChange(const UnitKey &unit, const StateChange &state,
+                                             bool *written) {
+    if (written)
+        *written = false;
+    if (!isOpen())
+        return {};
+    platform::Error error;
+    const std::optional<qint64> id = unitId(unit, true, &error);
+    if (!id)
+        return error;
+    // The comparison with the last row and the insert are one step, so that two programs that
+    // read the same change store it once.
+    if (const std::optional<QSqlError> why = execute(QStringLiteral("BEGIN IMMEDIATE")))
+        return writeFailed(*why);
+    QSqlError why;
+    const std::optional<StateChange> last = lastState(*id, &why);
+    if (why.isValid()) {
+        rollback();
+        return writeFailed(why);
+    }
+    if (last && last->sameSettings(state)) {
+        rollback();
+        return {};
+    }
+    QSqlQuery &insert =
+        prepared(insertState_, "INSERT INTO state_changes (unit, time, power, mode, speed, "
+                               "set_temperature) VALUES (?, ?, ?, ?, ?, ?)");
+    insert.addBindValue(*id);
+    insert.addBindValue(msecs(state.time));
+    insert.addBindValue(state.power ? 1 : 0);
+    insert.addBindValue(state.mode);
+    insert.addBindValue(state.speed);
+    insert.addBindValue(state.setTemperature);
+    if (!insert.exec()) {
+        const QSqlError why = insert.lastError();
+        rollback();
+        return writeFailed(why);
+    }
+    if (const std::optional<QSqlError> why = execute(QStringLiteral("COMMIT"))) {
+        rollback();
+        return writeFailed(*why);
+    }
+    if (written)
+        *written = true;
+    emit stateChangeAdded(unit, state);
+    return {};
+}
+
+QList<Measurement> HistoryStore::measurements(const UnitKey &unit, const QDateTime &since,
+                                              platform::Error *error) {
+    QList<Measurement> result;
+    if (!isOpen())
+        return result;
+    const std::optional<qint64> id = unitId(unit, false, error);
+    if (!id)
+        return result;
+    QSqlQuery query(file_.database());
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT time, outlet_tenths, return_tenths, current_ma FROM "
+                                 "measurements WHERE unit = ? AND time >= ? ORDER BY time, rowid"));
+    query.addBindValue(*id);
+    query.addBindValue(msecs(since));
+    if (!query.exec()) {
+        if (error)
+            *error = readFailed(query);
+        return result;
+    }
+    while (query.next()) {
+        result.append({fromMsecs(query.value(0).toLongLong()), query.value(1).toInt(),
+                       query.value(2).toInt(), query.value(3).toInt()});
+    }
+    return result;
+}
+
+QList<StateChange> HistoryStore::stateChanges(const UnitKey &unit, const QDateTime &since,
+                                              platform::Error *error) {
+    QList<StateChange> result;
+    if (!isOpen())
+        return result;
+    const std::optional<qint64> id = unitId(unit, false, error);
+    if (!id)
+        return result;
+    QSqlQuery query(file_.database());
+    query.setForwardOnly(true);
+    query.prepare(
+        QStringLiteral("SELECT time, power, mode, speed, set_temperature FROM "
+                       "state_changes WHERE unit = ? AND time >= ? ORDER BY time, rowid"));
+    query.addBindValue(*id);
+    query.addBindValue(msecs(since));
+    if (!query.exec()) {
+        if (error)
+            *error = readFailed(query);
+        return result;
+    }
+    while (query.next()) {
+        result.append({fromMsecs(query.value(0).toLongLong()), query.value(1).toBool(),
+                       query.value(2).toInt(), query.value(3).toInt(), query.value(4).toInt()});
+    }
+    return result;
+}
+
+std::optional<StateChange> HistoryStore::lastStateChange(const UnitKey &unit,
+                                                         const QDateTime &before,
+                                                         platform::Error *error) {
+    if (!isOpen())
+        return std::nullopt;
+    const std::optional<qint64> id = unitId(unit, false, error);
+    if (!id)
+        return std::nullopt;
+    QSqlError why;
+    std::optional<StateChange> state = lastState(*id, &why, before);
+    if (why.isValid() && error)
+        *error =
+            platform::Error::make(HistoryFile::ErrorDomain, HistoryFile::ReadFailed,
+                                  translate("无法读取历史记录 %1: %2").arg(filePath(), why.text()));
+    return state;
+}
+
+qint64 HistoryStore::prune(const QDateTime &before, platform::Error *error) {
+    if (!isOpen())
+        return 0;
+    qint64 removed = 0;
+    for (const QString &table : {QStringLiteral("measurements"), QStringLiteral("state_changes")}) {
+        QSqlError why;
+        {
+            QSqlQuery query(file_.database());
+            query.prepare(QStringLiteral("DELETE FROM %1 WHERE time < ?").arg(table));
+            query.addBindValue(msecs(before));
+            if (query.exec())
+                removed += query.numRowsAffected();
+            else
+                why = query.lastError();
+        }
+        if (why.isValid()) {
+            const platform::Error failure = writeFailed(why);
+            if (error)
+                *error = failure;
+            return removed;
+        }
+    }
+    return removed;
+}
+
+} // namespace splitac::history

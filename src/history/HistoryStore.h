@@ -1,0 +1,105 @@
+#pragma once
+
+#include "history/HistoryFile.h"
+#include "history/Measurement.h"
+#include "history/StateChange.h"
+#include "history/UnitKey.h"
+#include "platform/Error.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+
+#include <memory>
+#include <optional>
+
+class QSqlError;
+class QSqlQuery;
+
+namespace splitac::history {
+
+// The measurement history of the units: per unit (EUI and station) its measurements and the
+// changes of its settings, kept for 30 days in history.sqlite beside the device list. The app
+// and splitac-ctl write the same file at once. A store that cannot be opened, or whose write
+// fails, is closed: it says so once (failed) and every later call does nothing, so control goes
+// on without history. Lives on one thread.
+class HistoryStore final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(HistoryStore)
+public:
+    static constexpr int KeptDays = 30;
+    static const QString FileName; // "history.sqlite"
+
+    // The history's file beside a device list file.
+    static QString filePathBeside(const QString &defaultsFilePath);
+
+    explicit HistoryStore(QString filePath, QObject *parent = nullptr);
+    ~HistoryStore() override;
+
+    const QString &filePath() const { return file_.filePath(); }
+
+    // Opens the file and removes rows older than KeptDays before now. Answers what the user
+    // should be told, or a null error: a damaged file that was moved aside leaves the store open
+    // on a fresh file; any other error leaves it closed.
+    platform::Error open(const QDateTime &now = QDateTime::currentDateTimeUtc());
+    bool isOpen() const { return file_.isOpen(); }
+    // Closes the file; every later call does nothing until it is opened again.
+    void close();
+
+    // Adds one measurement. A closed store does nothing (and answers a null error).
+    platform::Error addMeasurement(const UnitKey &unit, const Measurement &measurement);
+    // Adds the unit's settings when they differ from the last ones stored for it; *written says
+    // whether they did.
+    platform::Error addStateChange(const UnitKey &unit, const StateChange &state,
+                                   bool *written = nullptr);
+
+    // The unit's rows from since on, oldest first (nothing for a closed store or unknown unit).
+    QList<Measurement> measurements(const UnitKey &unit, const QDateTime &since,
+                                    platform::Error *error = nullptr);
+    QList<StateChange> stateChanges(const UnitKey &unit, const QDateTime &since,
+                                    platform::Error *error = nullptr);
+    // The unit's last stored settings (before the given time, when one is given).
+    std::optional<StateChange> lastStateChange(const UnitKey &unit, const QDateTime &before = {},
+                                               platform::Error *error = nullptr);
+
+    // Removes every row older than before; answers how many went.
+    qint64 prune(const QDateTime &before, platform::Error *error = nullptr);
+
+signals:
+    void measurementAdded(const splitac::history::UnitKey &unit,
+                          const splitac::history::Measurement &measurement);
+    void stateChangeAdded(const splitac::history::UnitKey &unit,
+                          const splitac::history::StateChange &state);
+    // A write failed after the store was opened: the store is closed from now on, or, when
+    // the file turned out damaged, moved aside and started afresh (code CorruptFileMovedAside).
+    // Emitted at most once, and not after open() answered an error.
+    void failed(const splitac::platform::Error &error);
+
+private:
+    // The unit's row id; with create, made when missing.
+    std::optional<qint64> unitId(const UnitKey &unit, bool create, platform::Error *error);
+    QSqlQuery &prepared(std::unique_ptr<QSqlQuery> &query, const char *statement);
+    // Closes the store after a failed write and says so once.
+    platform::Error writeFailed(const QSqlQuery &query);
+    platform::Error writeFailed(const QSqlError &why);
+    // Runs one statement without arguments; the error when it failed.
+    std::optional<QSqlError> execute(const QString &statement);
+    // Ends a transaction that did not commit; nothing to report beyond the first error.
+    void rollback();
+    platform::Error readFailed(const QSqlQuery &query) const;
+    // The unit's last stored settings; *why is set when they could not be read.
+    std::optional<StateChange> lastState(qint64 unit, QSqlError *why, const QDateTime &before = {});
+    void dropStatements();
+
+    HistoryFile file_;
+    bool told_ = false; // failed() was emitted, or open() answered an error
+    QHash<UnitKey, qint64> unitIds_;
+    std::unique_ptr<QSqlQuery> insertMeasurement_;
+    std::unique_ptr<QSqlQuery> insertState_;
+    std::unique_ptr<QSqlQuery> lastState_;
+    std::unique_ptr<QSqlQuery> findUnit_;
+    std::unique_ptr<QSqlQuery> insertUnit_;
+};
+
+} // namespace splitac::history
