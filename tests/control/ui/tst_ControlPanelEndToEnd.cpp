@@ -417,7 +417,7 @@ private slots:
 
     void anOpenInformationScreenStoresAMeasurementPerPoll() {
         Rig rig;
-        ControlDeviceViewController *panel = rig.open();
+        ControlDeviceViewController *panel = rig.openPanel();
         QTRY_VERIFY(onLook(panel));
         // The panel alone polls the state only, and stores the unit's state once.
         QTRY_VERIFY(rig.requestsFor(QStringLiteral("0300000005")) >= 3);
@@ -499,7 +499,7 @@ private slots:
         rig.shot(damaged ? QStringLiteral("history-restarted.png")
                          : QStringLiteral("history-unavailable.png"));
         // The unit is controlled as ever, through many polls and an information screen.
-        ControlDeviceViewController *panel = rig.open();
+        ControlDeviceViewController *panel = rig.openPanel();
         QTRY_COMPARE(panel->settingTempLabel()->text(), QStringLiteral("待机"));
         Rig::tap(panel->Btn6());
         QTRY_VERIFY(onLook(panel));
