@@ -13,8 +13,9 @@ namespace splitac::history {
 
 // Opens the history's SQLite file on one connection of the calling thread: write-ahead log, so a
 // reader and another process's writer do not block each other, a busy time-out for two writers,
-// a quick integrity check and the tables. A file that is no database, or a damaged one, is moved
-// aside (history.sqlite.corrupt-<time>) and a fresh one is made in its place.
+// a quick integrity check (of files up to 1 MiB) and the tables. A file that is no database, or a
+// damaged one, is moved aside (history.sqlite.corrupt-<time>) and a fresh one is made in its
+// place; so is one found damaged later (reopenAfterDamage).
 class HistoryFile final {
     Q_DISABLE_COPY_MOVE(HistoryFile)
 public:
