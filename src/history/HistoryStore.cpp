@@ -260,28 +260,38 @@ platform::Error HistoryStore::addStateChange(const UnitKey &unit, const StateCha
     return {};
 }
 
-QList<Measurement> HistoryStore::measurements(const UnitKey &unit, const QDateTime &since,
-                                              platform::Error *error) {
-    QList<Measurement> result;
+std::optional<QSqlQuery> HistoryStore::rowsSince(const UnitKey &unit, const QDateTime &since,
+                                                 const QString &columns, const QString &table,
+                                                 platform::Error *error) {
     if (!isOpen())
-        return result;
+        return std::nullopt;
     const std::optional<qint64> id = unitId(unit, false, error);
     if (!id)
-        return result;
+        return std::nullopt;
     QSqlQuery query(file_.database());
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT time, outlet_tenths, return_tenths, current_ma FROM "
-                                 "measurements WHERE unit = ? AND time >= ? ORDER BY time, rowid"));
+    query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE unit = ? AND time >= ? "
+                                 "ORDER BY time, rowid")
+                      .arg(columns, table));
     query.addBindValue(*id);
     query.addBindValue(msecs(since));
     if (!query.exec()) {
         if (error)
             *error = readFailed(query);
-        return result;
+        return std::nullopt;
     }
-    while (query.next()) {
-        result.append({fromMsecs(query.value(0).toLongLong()), query.value(1).toInt(),
-                       query.value(2).toInt(), query.value(3).toInt()});
+    return query;
+}
+
+QList<Measurement> HistoryStore::measurements(const UnitKey &unit, const QDateTime &since,
+                                              platform::Error *error) {
+    QList<Measurement> result;
+    std::optional<QSqlQuery> query =
+        rowsSince(unit, since, QStringLiteral("time, outlet_tenths, return_tenths, current_ma"),
+                  QStringLiteral("measurements"), error);
+    while (query && query->next()) {
+        result.append({fromMsecs(query->value(0).toLongLong()), query->value(1).toInt(),
+                       query->value(2).toInt(), query->value(3).toInt()});
     }
     return result;
 }
@@ -289,26 +299,12 @@ QList<Measurement> HistoryStore::measurements(const UnitKey &unit, const QDateTi
 QList<StateChange> HistoryStore::stateChanges(const UnitKey &unit, const QDateTime &since,
                                               platform::Error *error) {
     QList<StateChange> result;
-    if (!isOpen())
-        return result;
-    const std::optional<qint64> id = unitId(unit, false, error);
-    if (!id)
-        return result;
-    QSqlQuery query(file_.database());
-    query.setForwardOnly(true);
-    query.prepare(
-        QStringLiteral("SELECT time, power, mode, speed, set_temperature FROM "
-                       "state_changes WHERE unit = ? AND time >= ? ORDER BY time, rowid"));
-    query.addBindValue(*id);
-    query.addBindValue(msecs(since));
-    if (!query.exec()) {
-        if (error)
-            *error = readFailed(query);
-        return result;
-    }
-    while (query.next()) {
-        result.append({fromMsecs(query.value(0).toLongLong()), query.value(1).toBool(),
-                       query.value(2).toInt(), query.value(3).toInt(), query.value(4).toInt()});
+    std::optional<QSqlQuery> query =
+        rowsSince(unit, since, QStringLiteral("time, power, mode, speed, set_temperature"),
+                  QStringLiteral("state_changes"), error);
+    while (query && query->next()) {
+        result.append({fromMsecs(query->value(0).toLongLong()), query->value(1).toBool(),
+                       query->value(2).toInt(), query->value(3).toInt(), query->value(4).toInt()});
     }
     return result;
 }

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSqlQuery>
 
 #include <memory>
 #include <optional>
@@ -79,6 +80,11 @@ signals:
 private:
     // The unit's row id; with create, made when missing.
     std::optional<qint64> unitId(const UnitKey &unit, bool create, platform::Error *error);
+    // The unit's rows of one table from `since` on, oldest first, ready to be read; nothing when
+    // the store is closed, the unit unknown, or the read failed (*error says why).
+    std::optional<QSqlQuery> rowsSince(const UnitKey &unit, const QDateTime &since,
+                                       const QString &columns, const QString &table,
+                                       platform::Error *error);
     QSqlQuery &prepared(std::unique_ptr<QSqlQuery> &query, const char *statement);
     // Closes the store after a failed write and says so once.
     platform::Error writeFailed(const QSqlQuery &query);
