@@ -54,7 +54,13 @@ platform::Error DeviceListStorage::modify(const Edit &edit) {
     const std::optional<DeviceList> devices = edit(stored);
     if (!devices)
         return {};
-    defaults_.setObject(DevicesKey, platform::KeyedArchiver::archivedDataWithRootObject(*devices));
+    nlohmann::json archived = platform::KeyedArchiver::archivedDataWithRootObject(*devices);
+    // A list the file holds already is not written again: a panel stores its unit after every
+    // measurement answer, which mostly repeats the last one, and each write syncs the disk and
+    // wakes every other program watching the file.
+    if (stored.outcome == LoadOutcome::Loaded && defaults_.objectForKey(DevicesKey) == archived)
+        return {};
+    defaults_.setObject(DevicesKey, std::move(archived));
     return defaults_.synchronize();
 }
 

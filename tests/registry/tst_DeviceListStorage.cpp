@@ -118,6 +118,31 @@ private slots:
         QVERIFY(!storage.save({unit("A"), unit("B")}));
         QCOMPARE(stored(path).size(), 2);
     }
+
+    void aListTheFileHoldsAlreadyIsNotWrittenAgain() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("defaults.json"));
+        platform::UserDefaults defaults(path);
+        DeviceListStorage storage(defaults);
+        QVERIFY(!storage.save({unit("A")}));
+        // A blank line at the end changes no value; a write of the file would drop it.
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::Append));
+            file.write("\n\n");
+        }
+        const QByteArray marked = bytesOf(path);
+        QVERIFY(!storage.save({unit("A")}));
+        QCOMPARE(bytesOf(path), marked);
+
+        // A changed record is written.
+        auto warmer = unit("A");
+        warmer->setTemp(27);
+        QVERIFY(!storage.save({warmer}));
+        QVERIFY(bytesOf(path) != marked);
+        QCOMPARE(stored(path).first()->temp(), 27);
+    }
 };
 
 int main(int argc, char *argv[]) {
