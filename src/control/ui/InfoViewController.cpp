@@ -142,15 +142,21 @@ InfoViewController::cellForRowAtIndexPath(platform::ui::TableView *tableView,
                                           const platform::ui::IndexPath &indexPath) {
     platform::ui::TableViewCell *cell =
         tableView->dequeueReusableCellWithIdentifier(CellIdentifier, indexPath);
-    cell->contentView()->setStyleSheet(QStringLiteral(
-        "QFrame#contentView { background-color: rgb(234, 234, 234); border-radius: 5px; }"));
+    // Rows come back on every reload (each measurement answer while the screen is open): only
+    // what differs is set, so an unchanged row is neither polished, laid out nor painted again.
+    const QString sheet = QStringLiteral(
+        "QFrame#contentView { background-color: rgb(234, 234, 234); border-radius: 5px; }");
+    if (cell->contentView()->styleSheet() != sheet)
+        cell->contentView()->setStyleSheet(sheet);
     const auto [title, detail] = rowTexts(*deviceInfo(), indexPath.section);
     cell->textLabel()->setText(title);
     cell->detailTextLabel()->setText(detail);
     QFont font = this->font();
     font.setPixelSize(qRound(FontShareOfScreenHeight * screenHeight()));
-    cell->textLabel()->setFont(font);
-    cell->detailTextLabel()->setFont(font);
+    for (QLabel *label : {cell->textLabel(), cell->detailTextLabel()}) {
+        if (label->font() != font)
+            label->setFont(font);
+    }
     return cell;
 }
 

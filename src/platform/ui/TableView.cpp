@@ -6,6 +6,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace splitac::platform::ui {
 
 TableView::TableView(QWidget *parent)
@@ -58,12 +60,15 @@ TableViewCell *TableView::dequeueReusableCellWithIdentifier(const QString &reuse
 }
 
 void TableView::reloadData() {
-    for (const Row &row : std::as_const(rows_)) {
-        row.cell->hide();
+    // The rows shown go back to their pools in order, still shown: a data source that deals the
+    // same rows out again in the same places changes only what they show, and nothing is hidden,
+    // shown or laid out again.
+    const QList<Row> before = std::exchange(rows_, {});
+    const double spaceBelowBefore = spaceBelow_;
+    for (const Row &row : before) {
         row.cell->setSelected(false, false);
         reusable_[row.cell->reuseIdentifier()].append(row.cell);
     }
-    rows_.clear();
     spaceBelow_ = 0;
     double space = 0;
     const int sections = dataSource_ ? dataSource_->numberOfSectionsInTableView(this) : 0;
@@ -78,7 +83,8 @@ void TableView::reloadData() {
                 continue;
             const double height =
                 delegate_ ? delegate_->heightForRowAtIndexPath(this, indexPath) : 44.0;
-            cell->setParent(content_);
+            if (cell->parentWidget() != content_)
+                cell->setParent(content_);
             cell->setFixedHeight(qRound(height));
             rows_.append(Row{indexPath, cell, height, space});
             space = 0;
@@ -87,12 +93,24 @@ void TableView::reloadData() {
             space += delegate_->heightForFooterInSection(this, section);
     }
     spaceBelow_ = space;
+    const auto rowsInSamePlaces = [&] {
+        if (rows_.size() != before.size() || qRound(spaceBelow_) != qRound(spaceBelowBefore))
+            return false;
+        for (qsizetype i = 0; i < rows_.size(); ++i) {
+            if (rows_[i].cell != before[i].cell ||
+                qRound(rows_[i].spaceAbove) != qRound(before[i].spaceAbove))
+                return false;
+        }
+        return true;
+    };
+    const bool samePlaces = rowsInSamePlaces();
     // Rows left over in the pools are dropped: the list only ever shrinks to what it shows.
     for (auto &pool : reusable_) {
         qDeleteAll(pool);
         pool.clear();
     }
-    layoutRows();
+    if (!samePlaces)
+        layoutRows();
 }
 
 void TableView::layoutRows() {

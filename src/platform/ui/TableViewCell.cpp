@@ -60,6 +60,9 @@ void TableViewCell::makeContentView() {
 
 void TableViewCell::setSelected(bool selected, bool animated) {
     Q_UNUSED(animated);
+    // Every reload clears the selection of every row: only a row whose look changes repaints.
+    if (selected_ == selected)
+        return;
     selected_ = selected;
     update();
 }

@@ -255,6 +255,53 @@ private slots:
         QVERIFY(counter.fanFrames > 0); // the paints were seen: the fan's go on
     }
 
+    void measurementAnswersThatChangeNothingRepaintAndStoreNothing() {
+        Rig rig;
+        ControlDeviceViewController *panel = rig.openPanel();
+        QTRY_VERIFY(onLook(panel));
+        Rig::tap(Rig::barButton(panel->navigationItem()->rightBarButtonItems()));
+        auto *info =
+            qobject_cast<control::InfoViewController *>(rig.navigation()->topViewController());
+        QVERIFY(info);
+        // The first answers are stored and shown.
+        QTRY_VERIFY(rig.storedMeasurements().size() >= 2);
+        QTRY_COMPARE(rig.stored().first()->current(), 1000);
+        QFile file(rig.path());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray storedList = file.readAll();
+        file.close();
+        // The paints of the screen's rows and everything else on it but the chart, whose time
+        // axis moves on with each point.
+        struct PaintWatch : QObject {
+            QWidget *chart = nullptr;
+            QList<QObject *> painted;
+            bool eventFilter(QObject *watched, QEvent *event) override {
+                auto *widget = qobject_cast<QWidget *>(watched);
+                if (event->type() == QEvent::Paint && widget && widget != chart &&
+                    !chart->isAncestorOf(widget))
+                    painted << watched;
+                return false;
+            }
+        } watch;
+        watch.chart = info->historyChart();
+        for (QWidget *widget : info->findChildren<QWidget *>())
+            widget->installEventFilter(&watch);
+        info->installEventFilter(&watch);
+        const qsizetype answers = rig.storedMeasurements().size();
+        QTRY_VERIFY(rig.storedMeasurements().size() >= answers + 2);
+        QCOMPARE(watch.painted, QList<QObject *>());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), storedList); // not written again
+        file.close();
+
+        // A value that changes is shown, and its row's label is drawn again.
+        rig.gateway().setRegister(*UnitAddress::fromText(EUI, Station), UnitRegisters::Power, 0);
+        QLabel *state = info->tableView()->cellAt(6)->detailTextLabel();
+        QTRY_COMPARE(state->text(), QStringLiteral("关机状态"));
+        QTRY_VERIFY(watch.painted.contains(state));
+        QTRY_COMPARE(rig.stored().first()->state(), 0);
+    }
+
     void theFanWaitsWhileUnseenAndGoesOnWhereItWas() {
         Rig rig;
         ControlDeviceViewController *panel = rig.openPanel();
