@@ -123,6 +123,7 @@ HistoryChartView::HistoryChartView(QWidget *parent)
 
     chartView_ = new QChartView(chart_);
     chartView_->setRenderHint(QPainter::Antialiasing);
+    chartView_->viewport()->installEventFilter(this);
     placeholder_ = new QLabel;
     placeholder_->setAlignment(Qt::AlignCenter);
     placeholder_->setWordWrap(true);
@@ -252,7 +253,25 @@ void HistoryChartView::refresh() {
         return;
     }
     stack_->setCurrentWidget(chartView_);
+    // The time axis ends now, so it moves with every point, and each move lays the chart out
+    // again. While the chart is shown but scrolled out of sight, the axes wait and catch up before
+    // it is painted.
+    if (chartView_->isVisible() && chartView_->visibleRegion().isEmpty()) {
+        axesBehind_ = true;
+        return;
+    }
+    fitAxes();
+}
 
+bool HistoryChartView::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == chartView_->viewport() && event->type() == QEvent::Paint && axesBehind_)
+        fitAxes();
+    return QWidget::eventFilter(watched, event);
+}
+
+void HistoryChartView::fitAxes() {
+    axesBehind_ = false;
+    const QDateTime end = now();
     double first = chartX(end);
     for (const QXYSeries *series : std::initializer_list<const QXYSeries *>{outlet_, changes_}) {
         if (series->count() > 0)
@@ -267,16 +286,25 @@ void HistoryChartView::refresh() {
     const double low = temperatures ? temperatures->first : 20.0;
     const double high = temperatures ? temperatures->second : 25.0;
     const double pad = std::max(0.5, (high - low) * 0.1);
-    temperatureAxis_->setRange(std::floor(low - pad), std::ceil(high + pad));
-    temperatureAxis_->applyNiceNumbers();
+    fit(temperatureAxis_, temperatureFit_, {std::floor(low - pad), std::ceil(high + pad)});
 
     const auto currents = yRange({current_});
     const double cLow = currents ? currents->first : 0.0;
     const double cHigh = currents ? currents->second : 1000.0;
     const double cPad = std::max(50.0, (cHigh - cLow) * 0.1);
-    currentAxis_->setRange(std::max(0.0, std::floor((cLow - cPad) / 10) * 10),
-                           std::ceil((cHigh + cPad) / 10) * 10);
-    currentAxis_->applyNiceNumbers();
+    fit(currentAxis_, currentFit_,
+        {std::max(0.0, std::floor((cLow - cPad) / 10) * 10), std::ceil((cHigh + cPad) / 10) * 10});
+}
+
+void HistoryChartView::fit(QValueAxis *axis, std::optional<std::pair<double, double>> &last,
+                           std::pair<double, double> range) {
+    // A point inside what the axis holds already changes nothing: the axis is neither set nor
+    // rounded again, which would lay the chart out again for every point.
+    if (last == range)
+        return;
+    last = range;
+    axis->setRange(range.first, range.second);
+    axis->applyNiceNumbers();
 }
 
 } // namespace splitac::control

@@ -11,6 +11,8 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
+#include <utility>
 
 class QChart;
 class QChartView;
@@ -63,6 +65,9 @@ public:
     // Whether the chart (rather than the sentence) is shown.
     bool showsChart() const;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void addMeasurement(const history::Measurement &measurement);
     void addStateChange(const history::StateChange &state);
@@ -70,6 +75,11 @@ private:
     void drawStates(double start, double end);
     // Drops what fell out of the window, fits the axes around the points, shows chart or text.
     void refresh();
+    // The time axis up to now and the value axes around the points.
+    void fitAxes();
+    // Sets the axis to the range, rounded to nice numbers, unless it was last fitted to it.
+    static void fit(QValueAxis *axis, std::optional<std::pair<double, double>> &last,
+                    std::pair<double, double> range);
     QDateTime now() const;
     bool hasPoints() const;
 
@@ -89,6 +99,11 @@ private:
     QValueAxis *temperatureAxis_ = nullptr;
     QValueAxis *currentAxis_ = nullptr;
     QValueAxis *powerAxis_ = nullptr;
+    // The ranges the value axes were last fitted to, before rounding.
+    std::optional<std::pair<double, double>> temperatureFit_;
+    std::optional<std::pair<double, double>> currentFit_;
+    // Points came while the chart was out of sight: the axes are fitted before its next paint.
+    bool axesBehind_ = false;
     // The changes in the window, oldest first, and the last one before it.
     QList<history::StateChange> states_;
     QList<QMetaObject::Connection> storeConnections_;

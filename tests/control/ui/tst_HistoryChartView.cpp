@@ -14,9 +14,11 @@
 #include <QLabel>
 #include <QLineSeries>
 #include <QScatterSeries>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QValueAxis>
 
 using namespace splitac;
@@ -134,6 +136,40 @@ private slots:
         QCOMPARE(points(chart.powerSeries()).last(), QPointF(at(Now), 0));
         // A few minutes of points still get a readable stretch of time.
         QVERIFY(chart.timeAxis()->min().secsTo(chart.timeAxis()->max()) >= 600);
+    }
+
+    void axesOutOfSightCatchUpBeforeTheChartIsPainted() {
+        Fixture fixture;
+        fixture.measure(3, 250, 260, 1000);
+        QDateTime clock = Now;
+        // The chart below the fold of a scrolled list, as on the information screen.
+        QScrollArea area;
+        auto *content = new QWidget;
+        auto *layout = new QVBoxLayout(content);
+        layout->addSpacing(1000);
+        auto *chart = new HistoryChartView;
+        chart->setClock([&clock] { return clock; });
+        chart->setHistory(&fixture.store, Unit);
+        layout->addWidget(chart);
+        area.setWidget(content);
+        area.setWidgetResizable(true);
+        area.resize(375, 600);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        QCOMPARE(chart->timeAxis()->max(), Now.toLocalTime());
+
+        // Five minutes on, a point out of sight joins its series; the axes wait.
+        clock = Now.addSecs(300);
+        QVERIFY(!fixture.store.addMeasurement(Unit, {clock, 240, 255, 1800}));
+        QCOMPARE(points(chart->outletSeries()).last(), QPointF(at(clock), 24.0));
+        QCOMPARE(chart->timeAxis()->max(), Now.toLocalTime());
+        QVERIFY(chart->currentAxis()->max() < 1800);
+
+        // Scrolled into view, it is painted with the axes up to now and around every point.
+        area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum());
+        QTRY_COMPARE(chart->timeAxis()->max(), clock.toLocalTime());
+        QVERIFY(chart->currentAxis()->max() >= 1800);
+        QVERIFY(chart->temperatureAxis()->min() <= 24.0);
     }
 
     void anEmptyHistorySaysSo_data() {
