@@ -319,8 +319,8 @@ int main(int argc, char **argv) {
     }
     ::close(gatewayFd);
 
-    // Where the panel's time goes: the app's checksum request alone (the HTTP client with a
-    // fresh session manager, as every order makes one) and the panel's repaint of its mode
+    // Where the panel's time goes: the app's checksum request alone (through one endpoint, as a
+    // session's orders go) and the panel's repaint of its mode
     // buttons for one mode echo.
     std::vector<double> getAlone;
     const net::ChecksumEndpoint endpoint =

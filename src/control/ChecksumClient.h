@@ -12,9 +12,10 @@
 namespace splitac::control {
 
 // Gets the checksum of each order from the checksum service and hands over the finished frame:
-// every order, poll or command, leaves through here. One request (with its own session manager)
-// per order, bounded by a 3-s time-out; an answer counts only when it is exactly four hexadecimal
-// digits. Exactly one step runs per order: send, offline or failure. Nothing is retried here.
+// every order, poll or command, leaves through here. One request per order (all through the
+// endpoint's one session manager), bounded by a 3-s time-out; an answer counts only when it is
+// exactly four hexadecimal digits. Exactly one step runs per order: send, offline or failure.
+// Nothing is retried here.
 class ChecksumClient final {
 public:
     // How long one checksum request may take before it fails as timed out.

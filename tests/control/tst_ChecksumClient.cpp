@@ -1,5 +1,8 @@
 #include "checksum/ChecksumService.h"
 #include "control/ChecksumClient.h"
+#include "net/http/Notification.h"
+#include "net/http/NotificationCenter.h"
+#include "platform/url_session/URLSessionDataTask.h"
 #include "support/ChecksumStub.h"
 
 #include <QSignalSpy>
@@ -141,6 +144,39 @@ private slots:
         handed->failures.sort();
         QVERIFY2(handed->failures.join(u'|').contains(QStringLiteral("404")),
                  qPrintable(handed->failures.join(u'|')));
+    }
+
+    void theOrdersOfAClientShareOneSessionManager() {
+        tools::checksum::ChecksumService service;
+        QVERIFY(service.start(QStringLiteral("127.0.0.1"), 0) != 0);
+        const QString url = QStringLiteral("http://127.0.0.1:%1").arg(service.port());
+        // Each task is marked with the session manager that made it.
+        QStringList managers;
+        QObject watch;
+        QObject::connect(net::NotificationCenter::defaultCenter(), &net::NotificationCenter::posted,
+                         &watch, [&managers](const net::Notification &notification) {
+                             if (notification.name == net::TaskDidResumeNotification)
+                                 managers << notification.object
+                                                 .value<url_session::URLSessionDataTaskPtr>()
+                                                 ->taskDescription();
+                         });
+        auto handed = std::make_shared<Handed>();
+        QObject context;
+        ChecksumClient client = clientFor(url, handed);
+        for (const QString &order : {QStringLiteral("0300000005"), QStringLiteral("0600000001"),
+                                     QStringLiteral("04000D0003")})
+            client.orderOperationWithOrderTag(EUI, QStringLiteral("01"), order, &context);
+        QTRY_COMPARE(handed->frames.size(), 3);
+        QTRY_COMPARE(managers.size(), 3);
+        QCOMPARE(managers.count(managers.first()), 3);
+
+        // Another client asks through a manager of its own.
+        ChecksumClient other = clientFor(url, handed);
+        other.orderOperationWithOrderTag(EUI, QStringLiteral("02"), QStringLiteral("0300000005"),
+                                         &context);
+        QTRY_COMPARE(handed->frames.size(), 4);
+        QTRY_COMPARE(managers.size(), 4);
+        QVERIFY(managers.last() != managers.first());
     }
 
     void aClosedServicePortReachesTheFailureStep() {

@@ -54,16 +54,20 @@ bool ChecksumEndpoint::isOffline(const platform::Error &error) {
 
 void ChecksumEndpoint::get(const QString &value, const Success &success,
                            const Failure &failure) const {
-    auto manager = HTTPSessionManager::manager();
-    auto serializer = HTTPResponseSerializer::serializer();
-    serializer->setAcceptableContentTypes(
-        QSet<QString>{QStringLiteral("text/html"), QStringLiteral("text/plain"),
-                      QStringLiteral("application/json"), QStringLiteral("text/json")});
-    manager->setResponseSerializer(serializer);
-    if (timeoutInterval_)
-        manager->requestSerializer()->setTimeoutInterval(*timeoutInterval_);
-    // The manager keeps itself alive until its task has completed.
-    manager->GET(
+    if (!manager_ || managerTimeoutInterval_ != timeoutInterval_) {
+        manager_ = HTTPSessionManager::manager();
+        auto serializer = HTTPResponseSerializer::serializer();
+        serializer->setAcceptableContentTypes(
+            QSet<QString>{QStringLiteral("text/html"), QStringLiteral("text/plain"),
+                          QStringLiteral("application/json"), QStringLiteral("text/json")});
+        manager_->setResponseSerializer(serializer);
+        if (timeoutInterval_)
+            manager_->requestSerializer()->setTimeoutInterval(*timeoutInterval_);
+        managerTimeoutInterval_ = timeoutInterval_;
+    }
+    // The manager keeps itself alive until its tasks have completed, whatever becomes of the
+    // endpoint.
+    manager_->GET(
         requestURLFor(value), QVariant(), nullptr,
         [success](const HTTPSessionManager::Task &, const QByteArray &body) {
             if (success)

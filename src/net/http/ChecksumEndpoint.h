@@ -7,9 +7,12 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace splitac::net {
+
+class HTTPSessionManager;
 
 // Where the checksum web service answers: an http URL with a host (and usually a port). Makes the
 // request URL for one value, so the list screen's probe and every order ask the same service.
@@ -44,9 +47,10 @@ public:
     // translated or reworded description changes nothing.
     static bool isOffline(const platform::Error &error);
 
-    // Asks the service for value's checksum with a new session manager (one per request, with a
-    // plain response serializer that accepts the four text content types). Exactly one handler
-    // runs, on the main thread: success with the body as received, or failure.
+    // Asks the service for value's checksum through the endpoint's session manager (made by the
+    // first request, with a plain response serializer that accepts the four text content types,
+    // and kept for the next ones). Exactly one handler runs, on the main thread: success with the
+    // body as received, or failure.
     using Success = std::function<void(const QByteArray &body)>;
     using Failure = std::function<void(const platform::Error &error)>;
     void get(const QString &value, const Success &success, const Failure &failure) const;
@@ -56,6 +60,11 @@ private:
 
     QString base_;
     std::optional<double> timeoutInterval_;
+    // Every order asks through an endpoint: a manager of its own for each request would make a
+    // session, a delegate queue and three serializers per order, on the thread that gives it.
+    // Copies made after the first request share it; the time-out it was made with goes with it.
+    mutable std::shared_ptr<HTTPSessionManager> manager_;
+    mutable std::optional<double> managerTimeoutInterval_;
 };
 
 } // namespace splitac::net
