@@ -10,6 +10,8 @@
 #include "registry/EquipmentViewController.h"
 #include "ui/overlay/LumoProgressHUDToast.h"
 
+#include <QEvent>
+
 namespace splitac::app {
 
 AppDelegate::AppDelegate(platform::UserDefaults &defaults, net::ChecksumEndpoint checksumService,
@@ -29,16 +31,20 @@ bool AppDelegate::applicationDidFinishLaunching() {
     palette.setColor(QPalette::Window, Qt::white);
     window_->setPalette(palette);
     deviceList_ = std::make_unique<registry::DeviceListModel>(defaults_);
-    if (keepsHistory_)
-        openHistory();
+    if (keepsHistory_) {
+        history_ = std::make_unique<history::HistoryStore>(
+            history::HistoryStore::filePathBeside(defaults_.filePath()));
+        // Opened once the window has been painted (it loads the SQL driver and checks the file,
+        // which the list screen does not wait for), or earlier by the first that needs it.
+        window_->installEventFilter(this);
+    }
     listScreen_ = new registry::EquipmentViewController(*deviceList_);
     listScreen_->setChecksumEndpoint(checksumService_);
     listScreen_->setProbesNetworkOnFirstAppearance(probesNetwork_);
     listScreen_->setControlPanelFactory(
-        [endpoint = checksumService_, model = deviceList_.get(), history = history_.get(),
-         timing = panelTiming_](std::shared_ptr<registry::Device> device,
-                                registry::DeviceList devices, qint64 index,
-                                registry::EquipmentViewController *delegate) {
+        [this, endpoint = checksumService_, model = deviceList_.get(), timing = panelTiming_](
+            std::shared_ptr<registry::Device> device, registry::DeviceList devices, qint64 index,
+            registry::EquipmentViewController *delegate) {
             auto *panel = new control::ControlDeviceViewController;
             panel->setDevice(std::move(device));
             panel->setDevices(std::move(devices));
@@ -46,7 +52,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
             panel->setDelegate(delegate);
             panel->setChecksumEndpoint(endpoint);
             panel->setDeviceListModel(model);
-            panel->setHistoryStore(history);
+            panel->setHistoryStore(history());
             if (timing)
                 panel->setTimingForTesting(timing->first, timing->second);
             return panel;
@@ -57,9 +63,23 @@ bool AppDelegate::applicationDidFinishLaunching() {
     return true;
 }
 
+bool AppDelegate::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == window_.get() && event->type() == QEvent::Paint) {
+        window_->removeEventFilter(this);
+        platform::DeferredCalls::perform(window_.get(), 0, [this] { history(); });
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+history::HistoryStore *AppDelegate::history() {
+    if (history_ && !historyOpened_) {
+        historyOpened_ = true;
+        openHistory();
+    }
+    return history_.get();
+}
+
 void AppDelegate::openHistory() {
-    history_ = std::make_unique<history::HistoryStore>(
-        history::HistoryStore::filePathBeside(defaults_.filePath()));
     // Control goes on without history; the user hears once why there is none (or why it starts
     // afresh), on the window once it shows.
     const auto tell = [this](const platform::Error &error) {

@@ -59,9 +59,12 @@ public:
     // The root of the navigation stack (after launch).
     registry::EquipmentViewController *listScreen() const { return listScreen_; }
     registry::DeviceListModel *deviceList() const { return deviceList_.get(); }
-    // The measurement history beside the device list (closed when it could not be opened; none
-    // when it is not kept).
-    history::HistoryStore *history() const { return history_.get(); }
+    // The measurement history beside the device list, opened by the first call (closed when it
+    // could not be opened; none when it is not kept).
+    history::HistoryStore *history();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     platform::UserDefaults &defaults_;
@@ -74,6 +77,7 @@ private:
 
     std::unique_ptr<registry::DeviceListModel> deviceList_;
     std::unique_ptr<history::HistoryStore> history_;
+    bool historyOpened_ = false;
     std::unique_ptr<platform::ui::Window> window_;
     registry::EquipmentViewController *listScreen_ = nullptr; // owned by the window
 };
