@@ -74,6 +74,10 @@ platform::Error DeviceListModel::storeDevice(const std::shared_ptr<Device> &devi
             }
         }
     }
+    // Nothing changed since the list was last written or read: the file holds it already (a
+    // change another program made since comes in through the watcher), so it is not even read.
+    if (snapshotOf(devices_) == stored_)
+        return {};
     return save();
 }
 

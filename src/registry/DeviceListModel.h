@@ -50,7 +50,8 @@ public:
     platform::Error save();
     // Writes the list with this unit's state as the caller's record holds it (the control panel's,
     // after a reply changed it). The list's own record of the unit is normally that very record;
-    // another record of the same unit gives it its state.
+    // another record of the same unit gives it its state. A list that did not change since it was
+    // last written or read is left alone.
     platform::Error storeDevice(const std::shared_ptr<Device> &device);
 
     // Brings what another program stored since the last read or write into the list; called when
