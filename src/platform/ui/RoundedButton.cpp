@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 
 namespace splitac::platform::ui {
 
@@ -28,13 +29,27 @@ void RoundedButton::setCornerRadius(int radius) {
     update();
 }
 
-void RoundedButton::paintEvent(QPaintEvent *) {
-    QPainter painter(this);
+QPixmap RoundedButton::shape(qreal outline, const QColor &line) const {
+    const qreal ratio = devicePixelRatioF();
+    const QString key = QStringLiteral("splitac-rounded-button-%1x%2@%3-%4-%5-%6-%7")
+                            .arg(width())
+                            .arg(height())
+                            .arg(ratio)
+                            .arg(cornerRadius_)
+                            .arg(outline)
+                            .arg(background_.rgba(), 0, 16)
+                            .arg(line.rgba(), 0, 16);
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap))
+        return pixmap;
+    pixmap = QPixmap((QSizeF(size()) * ratio).toSize());
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     // Drawn as a style sheet draws "border-radius: R; border: B solid" (so the buttons look as
     // they did when they were styled): the background fills the outline's middle line; the
     // outline is four straight pieces between the corners and each corner two eighth-turns.
-    const qreal outline = hasFocus() ? 2 : 1;
     const QRectF box(rect());
     const qreal radius = qMin(qreal(cornerRadius_), qMin(box.width(), box.height()) / 2);
     const qreal half = outline / 2;
@@ -43,7 +58,6 @@ void RoundedButton::paintEvent(QPaintEvent *) {
         shape.addRoundedRect(box.adjusted(half, half, -half, -half), radius - half, radius - half);
         painter.fillPath(shape, background_);
     }
-    const QColor line = hasFocus() ? FocusOutlineColor : OutlineColor;
     painter.setPen(Qt::NoPen);
     painter.setBrush(line);
     const qreal left = box.left();
@@ -75,6 +89,17 @@ void RoundedButton::paintEvent(QPaintEvent *) {
         painter.drawArc(bottomRight, 7 * Eighth, Eighth);
     }
 
+    painter.end();
+    QPixmapCache::insert(key, pixmap);
+    return pixmap;
+}
+
+void RoundedButton::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    const qreal outline = hasFocus() ? 2 : 1;
+    // The rounded shape is drawn once per look and size and then copied: its antialiased corner
+    // arcs are most of the cost of a paint, and a mode button changes colour on every echo.
+    painter.drawPixmap(0, 0, shape(outline, hasFocus() ? FocusOutlineColor : OutlineColor));
     painter.setPen(isEnabled() ? title_ : DisabledTitleColor);
     const int inset = int(outline);
     painter.drawText(rect().adjusted(inset, inset, -inset, -inset),

@@ -30,6 +30,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // The background and the outline at this size (transparent under the corners).
+    QPixmap shape(qreal outline, const QColor &line) const;
+
     QColor background_{Qt::transparent};
     QColor title_{Qt::black};
     int cornerRadius_ = 0;

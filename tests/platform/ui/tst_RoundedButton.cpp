@@ -47,6 +47,30 @@ private slots:
         QCOMPARE(picture.pixelColor(10 + 1, 10 + 1), QColor(233, 233, 233));
     }
 
+    void aLookShownBeforeIsDrawnTheSameAgain() {
+        QWidget window;
+        window.setStyleSheet(QStringLiteral("background: rgb(233, 233, 233);"));
+        auto *button = new RoundedButton(&window);
+        button->setGeometry(10, 10, 90, 40);
+        button->setCornerRadius(15);
+        button->setText(QStringLiteral("制冷"));
+        window.resize(110, 60);
+        const QColor active(69, 211, 251);
+        button->setColors(active, Qt::white);
+        const QImage first = window.grab().toImage();
+        QCOMPARE(first.pixelColor(10 + 8, 10 + 20), active);
+        // Cleared, as a mode button that is not the current mode, then active again.
+        button->setColors(Qt::transparent, QColor(90, 90, 90));
+        QCOMPARE(window.grab().toImage().pixelColor(10 + 8, 10 + 20), QColor(233, 233, 233));
+        button->setColors(active, Qt::white);
+        QCOMPARE(window.grab().toImage(), first);
+        // Another size is drawn at that size.
+        button->resize(60, 40);
+        const QImage narrower = window.grab().toImage();
+        QCOMPARE(narrower.pixelColor(10 + 60 - 8, 10 + 20), active);
+        QCOMPARE(narrower.pixelColor(10 + 90 - 8, 10 + 20), QColor(233, 233, 233));
+    }
+
     void aColourItShowsAlreadyRepaintsNothing() {
         RoundedButton button;
         button.resize(58, 30);
