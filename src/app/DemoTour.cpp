@@ -9,6 +9,7 @@
 #include "control/ui/HistoryChartView.h"
 #include "control/ui/InfoViewController.h"
 #include "gateway/SimulatedGateway.h"
+#include "modbus/Registers.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationController.h"
@@ -171,13 +172,13 @@ bool lit(const QAbstractButton *button) {
 
 QString registerName(int address) {
     switch (address) {
-    case UnitRegisters::Power:
+    case modbus::reg::Power:
         return QStringLiteral("power");
-    case UnitRegisters::Mode:
+    case modbus::reg::Mode:
         return QStringLiteral("mode");
-    case UnitRegisters::FanSpeed:
+    case modbus::reg::FanSpeed:
         return QStringLiteral("fanSpeed");
-    case UnitRegisters::SetTemperature:
+    case modbus::reg::SetTemperature:
         return QStringLiteral("setTemperature");
     default:
         return QStringLiteral("register %1").arg(address, 4, 16, QLatin1Char('0'));

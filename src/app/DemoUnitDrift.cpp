@@ -1,6 +1,7 @@
 #include "app/DemoUnitDrift.h"
 
 #include "gateway/SimulatedGateway.h"
+#include "modbus/Registers.h"
 
 #include <algorithm>
 
@@ -66,10 +67,9 @@ void DemoUnitDrift::tick() {
         return;
     const tools::gateway::UnitRegisters next = step(*now, random_);
     // Only the measured values: what the visitor set stays as the unit confirmed it.
-    using Registers = tools::gateway::UnitRegisters;
-    gateway_.setRegister(unit_, Registers::OutletAirTemperature, next.outletAirTemperature);
-    gateway_.setRegister(unit_, Registers::ReturnAirTemperature, next.returnAirTemperature);
-    gateway_.setRegister(unit_, Registers::Current, next.current);
+    gateway_.setRegister(unit_, modbus::reg::OutletAirTemperature, next.outletAirTemperature);
+    gateway_.setRegister(unit_, modbus::reg::ReturnAirTemperature, next.returnAirTemperature);
+    gateway_.setRegister(unit_, modbus::reg::Current, next.current);
 }
 
 } // namespace splitac::app

@@ -1,44 +1,44 @@
 #include "gateway/UnitRegisters.h"
 
-#include "modbus/ModbusCrc16.h"
+#include "modbus/HexText.h"
 
 namespace splitac::tools::gateway {
 
+namespace reg = modbus::reg;
+
 std::optional<UnitAddress> UnitAddress::fromText(const QString &euiText,
                                                  const QString &stationText) {
-    const auto eui = modbus::bytesFromHex(euiText.toStdString());
-    const auto station = modbus::bytesFromHex(stationText.toStdString());
-    // Non-ASCII text becomes multi-byte UTF-8 and fails the hex check as it should.
-    if (!eui || eui->empty() || !station || station->size() != 1)
+    const auto eui = modbus::dataWithHexString(euiText);
+    const auto station = modbus::dataWithHexString(stationText);
+    if (!eui || eui->isEmpty() || !station || station->size() != 1)
         return std::nullopt;
     UnitAddress address;
-    address.eui = QByteArray(reinterpret_cast<const char *>(eui->data()),
-                             static_cast<qsizetype>(eui->size()));
-    address.station = station->front();
+    address.eui = *eui;
+    address.station = static_cast<quint8>(station->front());
     return address;
 }
 
 QString UnitAddress::euiText() const {
-    return QString::fromLatin1(eui.toHex().toUpper());
+    return modbus::hexText(eui);
 }
 
 std::optional<quint16> UnitRegisters::value(quint16 address) const {
     switch (address) {
-    case Power:
+    case reg::Power:
         return power;
-    case Mode:
+    case reg::Mode:
         return mode;
-    case FanSpeed:
+    case reg::FanSpeed:
         return fanSpeed;
-    case SetTemperature:
+    case reg::SetTemperature:
         return setTemperature;
-    case Register4:
-        return register4;
-    case OutletAirTemperature:
+    case reg::Reserved:
+        return reserved;
+    case reg::OutletAirTemperature:
         return outletAirTemperature;
-    case ReturnAirTemperature:
+    case reg::ReturnAirTemperature:
         return returnAirTemperature;
-    case Current:
+    case reg::Current:
         return current;
     default:
         return std::nullopt;
@@ -48,28 +48,28 @@ std::optional<quint16> UnitRegisters::value(quint16 address) const {
 bool UnitRegisters::setValue(quint16 address, quint16 newValue) {
     quint16 *slot = nullptr;
     switch (address) {
-    case Power:
+    case reg::Power:
         slot = &power;
         break;
-    case Mode:
+    case reg::Mode:
         slot = &mode;
         break;
-    case FanSpeed:
+    case reg::FanSpeed:
         slot = &fanSpeed;
         break;
-    case SetTemperature:
+    case reg::SetTemperature:
         slot = &setTemperature;
         break;
-    case Register4:
-        slot = &register4;
+    case reg::Reserved:
+        slot = &reserved;
         break;
-    case OutletAirTemperature:
+    case reg::OutletAirTemperature:
         slot = &outletAirTemperature;
         break;
-    case ReturnAirTemperature:
+    case reg::ReturnAirTemperature:
         slot = &returnAirTemperature;
         break;
-    case Current:
+    case reg::Current:
         slot = &current;
         break;
     default:

@@ -17,6 +17,7 @@
 #include "ui/overlay/LumoProgressHUDToast.h"
 #include "util/ui/ImageViewAnimation.h"
 
+#include "modbus/Registers.h"
 #include "ui_ControlDeviceViewController.h"
 
 #include <QEvent>
@@ -133,7 +134,7 @@ QList<QPushButton *> ControlDeviceViewController::modelButtons() const {
 
 QList<int> ControlDeviceViewController::temps() {
     QList<int> result;
-    for (int t = OrderCatalogue::MinimumTemperature; t <= OrderCatalogue::MaximumTemperature; ++t)
+    for (int t = modbus::temperature::Minimum; t <= modbus::temperature::Maximum; ++t)
         result.append(t);
     return result;
 }
@@ -313,23 +314,23 @@ void ControlDeviceViewController::setup() {
     else
         setupWhenClose();
     switch (device()->modelIndex()) {
-    case quint64(OrderCatalogue::ModeAutomatic):
+    case quint64(modbus::mode::Automatic):
         paint(autoBtn1(), ActiveColor);
         Btn3()->setEnabled(false);
         paint(Btn3(), InactiveColor);
         break;
-    case quint64(OrderCatalogue::ModeCooling):
+    case quint64(modbus::mode::Cooling):
         paint(coldBtn2(), ActiveColor);
         break;
-    case quint64(OrderCatalogue::ModeDrying):
+    case quint64(modbus::mode::Drying):
         paint(removeDryBtn3(), ActiveColor);
         Btn4()->setEnabled(false);
         paint(Btn4(), InactiveColor);
         break;
-    case quint64(OrderCatalogue::ModeHeating):
+    case quint64(modbus::mode::Heating):
         paint(hotBtn4(), ActiveColor);
         break;
-    case quint64(OrderCatalogue::ModeFanOnly):
+    case quint64(modbus::mode::FanOnly):
         paint(songfengBtn5(), ActiveColor);
         break;
     default:
@@ -367,19 +368,19 @@ void ControlDeviceViewController::setupWhenClose() {
 void ControlDeviceViewController::settingModelBtnsBgWithIndex(qint64 mode) {
     QPushButton *current = nullptr;
     switch (mode) {
-    case OrderCatalogue::ModeAutomatic:
+    case modbus::mode::Automatic:
         current = autoBtn1();
         break;
-    case OrderCatalogue::ModeCooling:
+    case modbus::mode::Cooling:
         current = coldBtn2();
         break;
-    case OrderCatalogue::ModeDrying:
+    case modbus::mode::Drying:
         current = removeDryBtn3();
         break;
-    case OrderCatalogue::ModeHeating:
+    case modbus::mode::Heating:
         current = hotBtn4();
         break;
-    case OrderCatalogue::ModeFanOnly:
+    case modbus::mode::FanOnly:
         current = songfengBtn5();
         break;
     default:
@@ -388,7 +389,7 @@ void ControlDeviceViewController::settingModelBtnsBgWithIndex(qint64 mode) {
     device()->setModelIndex(quint64(mode));
     for (QPushButton *button : modelButtons())
         paint(button, button == current ? ActiveColor : QColor(Qt::transparent));
-    if (mode == OrderCatalogue::ModeDrying) {
+    if (mode == modbus::mode::Drying) {
         Btn4()->setEnabled(false);
         paint(Btn4(), InactiveColor);
         Btn3()->setEnabled(true);
@@ -447,7 +448,7 @@ void ControlDeviceViewController::heatingUp() {
     paint(Btn3(), InactiveColor);
     Btn3()->setEnabled(false);
     // The picker starts at the unit's set temperature, so a small change is a small move.
-    const qint64 row = device()->temp() - OrderCatalogue::MinimumTemperature;
+    const qint64 row = device()->temp() - modbus::temperature::Minimum;
     if (row >= 0 && row < OrderCatalogue::TemperatureCount)
         pickerView()->selectRow(int(row), 0, false);
     pickerView()->show();

@@ -5,6 +5,7 @@
 #include "control/ui/InfoViewController.h"
 #include "gateway/SimulatedGateway.h"
 #include "history/HistoryStore.h"
+#include "modbus/Registers.h"
 #include "net/async_socket/AsyncSocket.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/BarButtonItem.h"
@@ -385,7 +386,7 @@ private slots:
         ControlDeviceViewController *panel = rig.openPanel();
         QTRY_VERIFY(onLook(panel));
         rig.gateway().setRegister(*UnitAddress::fromText(EUI, Station),
-                                  UnitRegisters::OutletAirTemperature, 253);
+                                  modbus::reg::OutletAirTemperature, 253);
         Rig::tap(Rig::barButton(panel->navigationItem()->rightBarButtonItems()));
         auto *info =
             qobject_cast<control::InfoViewController *>(rig.navigation()->topViewController());
@@ -438,8 +439,8 @@ private slots:
         // Every poll now reads the measurements too, and each answer is one stored row.
         QTRY_VERIFY(rig.storedMeasurements().size() >= 5);
         const UnitAddress unit = *UnitAddress::fromText(EUI, Station);
-        rig.gateway().setRegister(unit, UnitRegisters::OutletAirTemperature, 243);
-        rig.gateway().setRegister(unit, UnitRegisters::Current, 1500);
+        rig.gateway().setRegister(unit, modbus::reg::OutletAirTemperature, 243);
+        rig.gateway().setRegister(unit, modbus::reg::Current, 1500);
         QTRY_VERIFY(!rig.storedMeasurements().isEmpty() &&
                     rig.storedMeasurements().last().outletTenths == 243);
         QTRY_COMPARE(chart->outletSeries()->count(), int(rig.storedMeasurements().size()));
@@ -581,8 +582,8 @@ private slots:
         const quint16 port = rig.gateway().port();
         rig.gateway().stop();
         QTRY_VERIFY(!panel->session()->isConnected());
-        rig.gateway().setRegister(*UnitAddress::fromText(EUI, Station),
-                                  UnitRegisters::SetTemperature, 19);
+        rig.gateway().setRegister(*UnitAddress::fromText(EUI, Station), modbus::reg::SetTemperature,
+                                  19);
         QCOMPARE(rig.gateway().start(QHostAddress(QHostAddress::LocalHost), port), port);
         QTRY_COMPARE(panel->device()->temp(), 19);
         QTRY_COMPARE(panel->settingTempLabel()->text(), QStringLiteral("19\u02DAC"));
@@ -671,8 +672,7 @@ private slots:
         rig.gateway().clearReceivedRequests();
         panel->orderOperationWithOrderTag(QStringLiteral("04000D0003"));
         QTRY_VERIFY(rig.gateway().receivedRequests().contains(QStringLiteral("0104000D0003")));
-        rig.gateway().setRegister(*UnitAddress::fromText(EUI, Station), UnitRegisters::Current,
-                                  4321);
+        rig.gateway().setRegister(*UnitAddress::fromText(EUI, Station), modbus::reg::Current, 4321);
         QPointer<ControlDeviceViewController> alive = panel;
         QTest::mouseClick(Rig::barButton(panel->navigationItem()->leftBarButtonItems()),
                           Qt::LeftButton);
