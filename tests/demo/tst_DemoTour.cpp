@@ -43,15 +43,18 @@ struct TourRun {
 };
 
 // Runs `splitac --demo --tour` offscreen over the given config folder, as `./run demo` does
-// without a display.
-TourRun runTour(const QString &configDir, const QString &tourDir) {
+// without a display; in the given language when one is named.
+TourRun runTour(const QString &configDir, const QString &tourDir,
+                const QString &language = QString()) {
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(SPLITAC_PROGRAM),
-                  {QStringLiteral("--demo"), QStringLiteral("--config-dir"), configDir,
-                   QStringLiteral("--tour"), tourDir});
+    QStringList arguments{QStringLiteral("--demo"), QStringLiteral("--config-dir"), configDir,
+                          QStringLiteral("--tour"), tourDir};
+    if (!language.isEmpty())
+        arguments << QStringLiteral("--lang") << language;
+    program.start(QStringLiteral(SPLITAC_PROGRAM), arguments);
     TourRun run;
     // Generous: a sanitizer build on a small, shared machine.
     if (!program.waitForFinished(300000)) {
@@ -82,12 +85,25 @@ QString lineOf(const QStringList &transcript, const QString &step) {
 class TestDemoTour : public QObject {
     Q_OBJECT
 private slots:
+    // What the tour waits for does not depend on the language: it walks the same steps in both.
+    void theTourWalksEveryStepAndLeavesTheUnitAsControlled_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("standby");      // the panel's label for a unit switched off
+        QTest::addColumn<QString>("outletAirRow"); // the information screen's outlet air row
+        QTest::newRow("Chinese") << QStringLiteral("zh") << QStringLiteral("待机")
+                                 << QStringLiteral("出风温度");
+        QTest::newRow("English") << QStringLiteral("en") << QStringLiteral("Standby")
+                                 << QStringLiteral("Outlet air");
+    }
     void theTourWalksEveryStepAndLeavesTheUnitAsControlled() {
+        QFETCH(QString, language);
+        QFETCH(QString, standby);
+        QFETCH(QString, outletAirRow);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString config = dir.filePath(QStringLiteral("config"));
         const QString tour = dir.filePath(QStringLiteral("tour"));
-        const TourRun run = runTour(config, tour);
+        const TourRun run = runTour(config, tour, language);
         QVERIFY2(run.exitCode == 0, run.errors.constData());
 
         // A picture of the whole window per step.
@@ -108,7 +124,8 @@ private slots:
         QVERIFY(lineOf(run.transcript, StepNames[0]).contains(QStringLiteral("power=0 mode=1")));
         QVERIFY(
             lineOf(run.transcript, StepNames[3]).contains(QStringLiteral("卧室空调 (127.0.0.1)")));
-        QVERIFY(lineOf(run.transcript, StepNames[4]).contains(QStringLiteral("\"待机\"")));
+        QVERIFY(lineOf(run.transcript, StepNames[4])
+                    .contains(QLatin1Char('"') + standby + QLatin1Char('"')));
         QVERIFY(lineOf(run.transcript, StepNames[5]).contains(QStringLiteral("write power = 1")));
         QVERIFY(lineOf(run.transcript, StepNames[6]).contains(QStringLiteral("write mode = 4")));
         const QString setLine = lineOf(run.transcript, StepNames[9]);
@@ -118,8 +135,9 @@ private slots:
             lineOf(run.transcript, StepNames[10]).contains(QStringLiteral("write fanSpeed = 2")));
         // The measurements drift as a unit's do; the chart holds the made-up half hour and the
         // points read during the tour.
-        QVERIFY(lineOf(run.transcript, StepNames[11])
-                    .contains(QRegularExpression(QStringLiteral("出风温度 \\d+\\.\\d\u02DAC"))));
+        QVERIFY(
+            lineOf(run.transcript, StepNames[11])
+                .contains(QRegularExpression(outletAirRow + QStringLiteral(" \\d+\\.\\d\u02DAC"))));
         const QString chartLine = lineOf(run.transcript, StepNames[13]);
         const QRegularExpressionMatch chart =
             QRegularExpression(QStringLiteral("history chart: (\\d+) points")).match(chartLine);

@@ -25,22 +25,30 @@ class ViewController;
 namespace splitac::registry {
 class AddDeviceByEUIController;
 class DeviceTableViewCell;
+class EquipmentViewController;
 } // namespace splitac::registry
 
-namespace splitac::app {
+namespace splitac::demo {
 
-class AppDelegate;
 class DemoEnvironment;
 
 // The scripted walk through the demo (`splitac --demo --tour DIR`). Each step taps or types on
-// the app's own widgets as a person would, waits until the screen shows what the step brings,
-// then saves a picture of the window (NN-name.png) and appends a line to transcript.txt: what was
-// done, the texts on screen, the requests the simulated gateway received since the last step and
-// the registers its unit now holds. A step whose outcome does not show in time ends the tour.
+// the app's own widgets as a person would (through Qt Test's input functions), waits until the
+// screen shows what the step brings, then saves a picture of the window (NN-name.png) and appends
+// a line to transcript.txt: what was done, the texts on screen, the requests the simulated gateway
+// received since the last step and the registers its unit now holds. A step whose outcome does not
+// show in time ends the tour. What it waits for does not depend on the language shown.
 class DemoTour final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DemoTour)
 public:
+    // What the tour looks at in the running app, handed over by the app: its window, and the
+    // list screen at the root of the window's navigation (from which every other screen is
+    // reached). Both are asked for at each step and must answer once the app has launched.
+    struct App {
+        std::function<QWidget *()> window;
+        std::function<registry::EquipmentViewController *()> listScreen;
+    };
     struct Step {
         QString name;     // names the picture: NN-name.png
         QString action;   // what is done, for the transcript
@@ -58,8 +66,8 @@ public:
     static const QString AddedUnitName;
     static const QString AddedUnitStation;
 
-    // app must have launched; demo must be running. Both outlive the tour.
-    DemoTour(AppDelegate &app, const DemoEnvironment &demo, const QString &directory,
+    // The app must have launched; demo must be running and outlive the tour.
+    DemoTour(App app, const DemoEnvironment &demo, const QString &directory,
              QObject *parent = nullptr);
     ~DemoTour() override;
 
@@ -95,7 +103,7 @@ private:
     int rowCount() const;
     QString describeScreen() const;
 
-    AppDelegate &app_;
+    App app_;
     const DemoEnvironment &demo_;
     QDir dir_;
     QList<Step> steps_;
@@ -110,4 +118,4 @@ private:
     int speedBefore_ = -1;
 };
 
-} // namespace splitac::app
+} // namespace splitac::demo

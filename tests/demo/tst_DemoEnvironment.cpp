@@ -1,4 +1,4 @@
-#include "app/DemoEnvironment.h"
+#include "demo/DemoEnvironment.h"
 #include "gateway/SimulatedGateway.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/NavigationController.h"
@@ -24,7 +24,7 @@ private slots:
         window.setRootViewController(new platform::ui::NavigationController(list));
 
         {
-            app::DemoEnvironment demo;
+            demo::DemoEnvironment demo;
             QVERIFY(!demo.start());
             QVERIFY(demo.gatewayPort() != 0);
             QVERIFY(demo.checksumServiceUrl().startsWith(QStringLiteral("http://127.0.0.1:")));
@@ -38,12 +38,12 @@ private slots:
             QCOMPARE(list->Devices().last()->port(), qint64(demo.gatewayPort()));
         }
         // The next demo run gets new ports; the same row follows them.
-        app::DemoEnvironment next;
+        demo::DemoEnvironment next;
         QVERIFY(!next.start());
         next.placeDemoDevice(*list);
         QCOMPARE(list->Devices().size(), 2);
         QCOMPARE(list->Devices().last()->port(), qint64(next.gatewayPort()));
-        QCOMPARE(list->Devices().last()->deviceName(), app::DemoEnvironment::DemoDeviceName);
+        QCOMPARE(list->Devices().last()->deviceName(), demo::DemoEnvironment::DemoDeviceName);
     }
 
     void theDemoUnitStartsSwitchedOffAndItsRowSaysSo() {
@@ -54,12 +54,12 @@ private slots:
         auto *list = new registry::EquipmentViewController(model);
         window.setRootViewController(new platform::ui::NavigationController(list));
 
-        app::DemoEnvironment demo;
+        demo::DemoEnvironment demo;
         QVERIFY(!demo.start());
         const auto registers = demo.gateway().registers(demo.demoUnit());
         QVERIFY(registers);
         QCOMPARE(registers->power, 0);
-        QCOMPARE(*registers, app::DemoEnvironment::initialRegisters());
+        QCOMPARE(*registers, demo::DemoEnvironment::initialRegisters());
 
         // A row left switched on by an earlier run (same port, even) is reset to the fresh unit.
         auto stale = demo.demoDevice();

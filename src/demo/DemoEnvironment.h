@@ -22,7 +22,7 @@ namespace splitac::history {
 class HistoryStore;
 }
 
-namespace splitac::app {
+namespace splitac::demo {
 
 class DemoUnitDrift;
 
@@ -64,4 +64,4 @@ private:
     std::unique_ptr<DemoUnitDrift> drift_;
 };
 
-} // namespace splitac::app
+} // namespace splitac::demo

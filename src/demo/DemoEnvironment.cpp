@@ -1,13 +1,13 @@
-#include "app/DemoEnvironment.h"
-
-#include "app/DemoUnitDrift.h"
-#include "history/HistoryStore.h"
+#include "demo/DemoEnvironment.h"
 
 #include "checksum/ChecksumService.h"
+#include "demo/DemoUnitDrift.h"
 #include "gateway/SimulatedGateway.h"
+#include "history/HistoryStore.h"
+#include "modbus/Registers.h"
 #include "registry/EquipmentViewController.h"
 
-namespace splitac::app {
+namespace splitac::demo {
 
 namespace {
 const QString DemoEUI = QStringLiteral("0006F000A9730100");
@@ -36,9 +36,9 @@ platform::Error DemoEnvironment::start() {
 
 tools::gateway::UnitRegisters DemoEnvironment::initialRegisters() {
     tools::gateway::UnitRegisters registers;
-    registers.power = 0;
-    registers.mode = 1; // heating: choosing cooling is a visible change
-    registers.fanSpeed = 0;
+    registers.power = modbus::power::Off;
+    registers.mode = modbus::mode::Heating; // choosing cooling is a visible change
+    registers.fanSpeed = modbus::fan::Automatic;
     registers.setTemperature = 22;
     // Off for a while: the air at the outlet is the room's, and no current flows.
     registers.outletAirTemperature = 265;
@@ -94,7 +94,7 @@ platform::Error DemoEnvironment::seedHistory(history::HistoryStore &store,
         return {};
     // The same rule the live unit follows, stepped through the half hour.
     tools::gateway::UnitRegisters registers = initialRegisters();
-    registers.power = 1;
+    registers.power = modbus::power::On;
     QRandomGenerator random(7);
     const QDateTime start = now.addSecs(-Minutes * 60);
     if (platform::Error error =
@@ -103,8 +103,9 @@ platform::Error DemoEnvironment::seedHistory(history::HistoryStore &store,
         return error;
     for (int seconds = 0; seconds < Minutes * 60; seconds += StepSeconds) {
         const QDateTime time = start.addSecs(seconds);
-        if (registers.power != 0 && seconds >= (Minutes - SwitchedOffMinutesAgo) * 60) {
-            registers.power = 0;
+        if (registers.power != modbus::power::Off &&
+            seconds >= (Minutes - SwitchedOffMinutesAgo) * 60) {
+            registers.power = modbus::power::Off;
             if (platform::Error error = store.addStateChange(
                     unit, StateChange{time, false, registers.mode, registers.fanSpeed,
                                       registers.setTemperature}))
@@ -121,4 +122,4 @@ platform::Error DemoEnvironment::seedHistory(history::HistoryStore &store,
     return {};
 }
 
-} // namespace splitac::app
+} // namespace splitac::demo

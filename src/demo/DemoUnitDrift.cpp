@@ -1,11 +1,11 @@
-#include "app/DemoUnitDrift.h"
+#include "demo/DemoUnitDrift.h"
 
 #include "gateway/SimulatedGateway.h"
 #include "modbus/Registers.h"
 
 #include <algorithm>
 
-namespace splitac::app {
+namespace splitac::demo {
 
 namespace {
 
@@ -31,15 +31,15 @@ DemoUnitDrift::DemoUnitDrift(tools::gateway::SimulatedGateway &gateway,
 }
 
 DemoUnitDrift::Target DemoUnitDrift::target(const tools::gateway::UnitRegisters &registers) {
-    if (registers.power == 0)
+    if (registers.power == modbus::power::Off)
         return {RoomTenths, RoomTenths, 0};
-    const int fan = 150 * std::min<int>(registers.fanSpeed, 3);
+    const int fan = 150 * std::min<int>(registers.fanSpeed, modbus::fan::High);
     const int set = 10 * registers.setTemperature;
     switch (registers.mode) {
-    case 4: // cooling: the outlet well under the set temperature
-    case 2: // drying
+    case modbus::mode::Cooling: // the outlet well under the set temperature
+    case modbus::mode::Drying:
         return {std::max(120, set - 70), std::max(set, RoomTenths - 20), 1100 + fan + 300};
-    case 1: // heating
+    case modbus::mode::Heating:
         return {std::min(450, set + 140), std::max(set, RoomTenths) + 10, 1100 + fan + 400};
     default: // automatic, fan only
         return {RoomTenths - 15, RoomTenths - 5, 700 + fan};
@@ -57,7 +57,7 @@ tools::gateway::UnitRegisters DemoUnitDrift::step(const tools::gateway::UnitRegi
     next.returnAirTemperature = clampRegister(
         move(registers.returnAirTemperature, goal.returnTenths) + noise(TemperatureNoise / 2));
     next.current = clampRegister(move(registers.current, goal.currentMilliamps) +
-                                 (registers.power != 0 ? noise(CurrentNoise) : 0));
+                                 (registers.power != modbus::power::Off ? noise(CurrentNoise) : 0));
     return next;
 }
 
@@ -72,4 +72,4 @@ void DemoUnitDrift::tick() {
     gateway_.setRegister(unit_, modbus::reg::Current, next.current);
 }
 
-} // namespace splitac::app
+} // namespace splitac::demo

@@ -12,7 +12,7 @@ namespace splitac::tools::gateway {
 class SimulatedGateway;
 }
 
-namespace splitac::app {
+namespace splitac::demo {
 
 // Makes the demo unit's measurements behave a little like a real unit's: every tick the outlet
 // and return air temperature and the current move part of the way towards what the unit's
@@ -53,4 +53,4 @@ private:
     QTimer timer_;
 };
 
-} // namespace splitac::app
+} // namespace splitac::demo

@@ -1,15 +1,17 @@
-#include "app/DemoTour.h"
+#include "demo/DemoTour.h"
 
-#include "app/AppDelegate.h"
-#include "app/DemoEnvironment.h"
 #include "control/ControlSession.h"
 #include "control/OrderCatalogue.h"
 #include "control/ReplyDecoder.h"
 #include "control/ui/ControlDeviceViewController.h"
 #include "control/ui/HistoryChartView.h"
 #include "control/ui/InfoViewController.h"
+#include "demo/DemoEnvironment.h"
 #include "gateway/SimulatedGateway.h"
+#include "modbus/Functions.h"
+#include "modbus/HexText.h"
 #include "modbus/Registers.h"
+#include "platform/ui/AlertAction.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationController.h"
@@ -17,7 +19,6 @@
 #include "platform/ui/PickerView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
-#include "platform/ui/Window.h"
 #include "registry/AddDeviceByEUIController.h"
 #include "registry/DeviceTableViewCell.h"
 #include "registry/EquipmentViewController.h"
@@ -26,18 +27,17 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QFile>
-#include <QKeyEvent>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
-#include <QMouseEvent>
-#include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QWheelEvent>
 
 #include <cstdio>
 
-namespace splitac::app {
+namespace splitac::demo {
 
 using control::ControlDeviceViewController;
 using tools::gateway::UnitRegisters;
@@ -49,6 +49,9 @@ namespace {
 
 const QString TranscriptName = QStringLiteral("transcript.txt");
 constexpr int CheckIntervalMs = 50;
+// The set temperature the tour chooses, and its row in the panel's picker.
+constexpr int TourDegrees = 24;
+constexpr int TourRow = TourDegrees - modbus::temperature::Minimum;
 
 QString widgetName(const QWidget *widget) {
     if (!widget)
@@ -57,10 +60,10 @@ QString widgetName(const QWidget *widget) {
     return name.isEmpty() ? QString::fromLatin1(widget->metaObject()->className()) : name;
 }
 
-// A person's tap at `local` inside `target`. The press and the release go to the widget the
-// window shows at that point, so anything lying over the target takes the tap, as it would on a
-// screen; the first widget there that takes focus on a click gets it, as QApplication gives it
-// for a real click. Answers why the tap could not be made, or an empty text.
+// A person's tap at `local` inside `target`. The click goes to the widget the window shows at
+// that point, so anything lying over the target takes the tap, as it would on a screen; Qt Test
+// sends it as a real click, which gives the keyboard focus as a click does. Answers why the tap
+// could not be made, or an empty text.
 QString tapAt(QWidget *target, QPoint local) {
     if (!target || !target->isVisible())
         return QStringLiteral("%1 is not on screen").arg(widgetName(target));
@@ -73,25 +76,7 @@ QString tapAt(QWidget *target, QPoint local) {
         hit = window;
     if (hit != target && !target->isAncestorOf(hit))
         return QStringLiteral("%1 is covered by %2").arg(widgetName(target), widgetName(hit));
-    for (QWidget *w = hit; w; w = w->parentWidget()) {
-        if (w->isEnabled() && (w->focusPolicy() & Qt::ClickFocus)) {
-            w->setFocus(Qt::MouseFocusReason);
-            break;
-        }
-        if (w->isWindow())
-            break;
-    }
-    const QPointF at = hit->mapFrom(window, inWindow);
-    const QPointF global = window->mapToGlobal(QPointF(inWindow));
-    QPointer<QWidget> receiver = hit;
-    QMouseEvent press(QEvent::MouseButtonPress, at, QPointF(inWindow), global, Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(receiver, &press);
-    if (!receiver)
-        return {};
-    QMouseEvent release(QEvent::MouseButtonRelease, at, QPointF(inWindow), global, Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(receiver, &release);
+    QTest::mouseClick(hit, Qt::LeftButton, Qt::NoModifier, hit->mapFrom(window, inWindow));
     return {};
 }
 
@@ -138,29 +123,31 @@ QAbstractButton *barButton(const QList<platform::ui::BarButtonItem *> &items) {
 }
 
 // A key press and release sent to whatever has the keyboard focus.
-QString pressKey(int key, const QString &text = {}) {
+QString pressKey(Qt::Key key) {
     QWidget *focus = QApplication::focusWidget();
     if (!focus)
         return QStringLiteral("nothing has the keyboard focus");
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QCoreApplication::sendEvent(focus, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QCoreApplication::sendEvent(focus, &release);
+    QTest::keyClick(focus, key);
     return {};
 }
 
-// Taps a field and types into it, one key per character (an input method hands Chinese
-// characters over the same way, as text with no key code of their own).
+// Taps a field and types into it: Latin text key by key; other text (Chinese) as an input method
+// hands it over, committed whole, since it has no keys of its own.
 QString typeInto(QLineEdit *field, const QString &text) {
     if (QString why = tap(field); !why.isEmpty())
         return why;
     if (QApplication::focusWidget() != field)
         return QStringLiteral("tapping %1 did not give it the keyboard focus")
             .arg(widgetName(field));
-    for (const QChar c : text) {
-        const int key = c.unicode() < 0x80 ? c.toUpper().unicode() : int(Qt::Key_unknown);
-        if (QString why = pressKey(key, QString(c)); !why.isEmpty())
-            return why;
+    bool latin = true;
+    for (const QChar c : text)
+        latin = latin && c.unicode() < 0x80;
+    if (latin) {
+        QTest::keyClicks(field, text);
+    } else {
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QCoreApplication::sendEvent(field, &commit);
     }
     return {};
 }
@@ -170,36 +157,24 @@ bool lit(const QAbstractButton *button) {
            ControlDeviceViewController::ActiveColor;
 }
 
-QString registerName(int address) {
-    switch (address) {
-    case modbus::reg::Power:
-        return QStringLiteral("power");
-    case modbus::reg::Mode:
-        return QStringLiteral("mode");
-    case modbus::reg::FanSpeed:
-        return QStringLiteral("fanSpeed");
-    case modbus::reg::SetTemperature:
-        return QStringLiteral("setTemperature");
-    default:
-        return QStringLiteral("register %1").arg(address, 4, 16, QLatin1Char('0'));
-    }
-}
-
 // A Modbus request as the gateway logs it (station, function, address, value or count; no CRC),
 // in words.
 QString requestMeaning(const QString &hex) {
-    if (hex.size() != 12)
+    const std::optional<quint8> function = modbus::byteFromHex(hex.mid(2, 2));
+    const std::optional<quint16> address = modbus::wordFromHex(hex.mid(4, 4));
+    const std::optional<quint16> value = modbus::wordFromHex(hex.mid(8, 4));
+    if (hex.size() != 12 || !function || !address || !value)
         return QStringLiteral("?");
-    const QString function = hex.mid(2, 2);
-    const int address = hex.mid(4, 4).toInt(nullptr, 16);
-    const int value = hex.mid(8, 4).toInt(nullptr, 16);
-    if (function == QStringLiteral("03"))
-        return QStringLiteral("read state, %1 registers").arg(value);
-    if (function == QStringLiteral("04"))
-        return QStringLiteral("read measurements, %1 registers").arg(value);
-    if (function == QStringLiteral("06"))
-        return QStringLiteral("write %1 = %2").arg(registerName(address)).arg(value);
-    return QStringLiteral("function %1").arg(function);
+    switch (*function) {
+    case modbus::function::ReadHoldingRegisters:
+        return QStringLiteral("read state, %1 registers").arg(*value);
+    case modbus::function::ReadInputRegisters:
+        return QStringLiteral("read measurements, %1 registers").arg(*value);
+    case modbus::function::WriteSingleRegister:
+        return QStringLiteral("write %1 = %2").arg(modbus::reg::name(*address)).arg(*value);
+    default:
+        return QStringLiteral("function %1").arg(modbus::byteText(*function));
+    }
 }
 
 // Requests in order, a run of equal ones once with its count.
@@ -220,16 +195,23 @@ QString describeRequests(const QStringList &requests) {
     return parts.join(QStringLiteral(", "));
 }
 
+// What the unit holds, register by register: "power=1 mode=4 ...".
 QString describeRegisters(const UnitRegisters &r) {
-    return QStringLiteral("power=%1 mode=%2 fanSpeed=%3 setTemperature=%4 outletAir=%5 "
-                          "returnAir=%6 current=%7")
-        .arg(r.power)
-        .arg(r.mode)
-        .arg(r.fanSpeed)
-        .arg(r.setTemperature)
-        .arg(r.outletAirTemperature)
-        .arg(r.returnAirTemperature)
-        .arg(r.current);
+    QStringList parts;
+    for (const quint16 address : {modbus::reg::Power, modbus::reg::Mode, modbus::reg::FanSpeed,
+                                  modbus::reg::SetTemperature, modbus::reg::OutletAirTemperature,
+                                  modbus::reg::ReturnAirTemperature, modbus::reg::Current})
+        parts << QStringLiteral("%1=%2").arg(modbus::reg::name(address)).arg(*r.value(address));
+    return parts.join(QLatin1Char(' '));
+}
+
+// The sheet's button of its destructive action (删除 on the delete sheet), or nullptr.
+QPushButton *destructiveButton(platform::ui::AlertController *sheet) {
+    for (platform::ui::AlertAction *action : sheet->actions()) {
+        if (action->style() == platform::ui::AlertActionStyle::Destructive)
+            return sheet->buttonForAction(action);
+    }
+    return nullptr;
 }
 
 // The texts of the visible labels under root, in the order of the widget tree.
@@ -244,10 +226,9 @@ QStringList visibleLabels(const QWidget *root) {
 
 } // namespace
 
-DemoTour::DemoTour(AppDelegate &app, const DemoEnvironment &demo, const QString &directory,
-                   QObject *parent)
+DemoTour::DemoTour(App app, const DemoEnvironment &demo, const QString &directory, QObject *parent)
     : QObject(parent)
-    , app_(app)
+    , app_(std::move(app))
     , demo_(demo)
     , dir_(directory) {
     poll_.setInterval(CheckIntervalMs);
@@ -389,10 +370,14 @@ QList<DemoTour::Step> DemoTour::makeSteps() {
             return tapAt(row, QPoint(40, row->height() / 2));
         },
         [this, demoName, requestsSinceStep, statePoll] {
+            // The off look: only 开机 lit, no mode to choose, and the label saying so in the
+            // language shown.
             ControlDeviceViewController *p = panel();
             return p && p->device()->deviceName() == demoName && p->session() &&
                    p->session()->isConnected() && requestsSinceStep().contains(statePoll) &&
-                   p->settingTempLabel()->text() == QStringLiteral("待机") && lit(p->Btn6());
+                   p->device()->state() == modbus::power::Off && lit(p->Btn6()) &&
+                   !p->coldBtn2()->isEnabled() &&
+                   p->settingTempLabel()->text() == ControlDeviceViewController::tr("待机");
         }};
 
     steps << Step{QStringLiteral("power-on"), QStringLiteral("tap 开机 (power on)"),
@@ -402,8 +387,8 @@ QList<DemoTour::Step> DemoTour::makeSteps() {
                   [this, registers] {
                       ControlDeviceViewController *p = panel();
                       const UnitRegisters r = registers();
-                      return p && r.power == 1 && !lit(p->Btn6()) && p->Btn3()->isEnabled() &&
-                             lit(p->Btn3()) &&
+                      return p && r.power == modbus::power::On && !lit(p->Btn6()) &&
+                             p->Btn3()->isEnabled() && lit(p->Btn3()) &&
                              p->settingTempLabel()->text() ==
                                  control::ReplyDecoder::temperatureText(r.setTemperature);
                   }};
@@ -414,7 +399,7 @@ QList<DemoTour::Step> DemoTour::makeSteps() {
         [this] { return panel() ? tap(panel()->coldBtn2()) : QStringLiteral("no panel"); },
         [this, registers] {
             ControlDeviceViewController *p = panel();
-            if (!p || registers().mode != 4)
+            if (!p || registers().mode != modbus::mode::Cooling)
                 return false;
             for (QPushButton *button : p->modelButtons()) {
                 if (lit(button) != (button == p->coldBtn2()))
@@ -443,9 +428,9 @@ QList<DemoTour::Step> DemoTour::makeSteps() {
                       // A person watches the wheel and stops on the row; the list has 15 rows.
                       for (int presses = 0; presses < 30; ++presses) {
                           const int row = picker->selectedRowInComponent(0);
-                          if (row == 8)
+                          if (row == TourRow)
                               break;
-                          if (QString why = pressKey(row < 8 ? Qt::Key_Down : Qt::Key_Up);
+                          if (QString why = pressKey(row < TourRow ? Qt::Key_Down : Qt::Key_Up);
                               !why.isEmpty())
                               return why;
                       }
@@ -454,8 +439,9 @@ QList<DemoTour::Step> DemoTour::makeSteps() {
                   [this] {
                       ControlDeviceViewController *p = panel();
                       return p && p->pickerView()->isVisible() &&
-                             p->pickerView()->selectedRowInComponent(0) == 8 &&
-                             p->pickerView()->titleForRow(8, 0) == QStringLiteral("24\u02DAC");
+                             p->pickerView()->selectedRowInComponent(0) == TourRow &&
+                             p->pickerView()->titleForRow(TourRow, 0) ==
+                                 control::ReplyDecoder::temperatureText(TourDegrees);
                   }};
 
     steps << Step{
@@ -465,9 +451,10 @@ QList<DemoTour::Step> DemoTour::makeSteps() {
         [this] { return panel() ? tap(panel()->settingTempBtn()) : QStringLiteral("no panel"); },
         [this, registers] {
             ControlDeviceViewController *p = panel();
-            return p && registers().setTemperature == 24 && p->pickerView()->isHidden() &&
+            return p && registers().setTemperature == TourDegrees && p->pickerView()->isHidden() &&
                    p->Btn3()->isEnabled() &&
-                   p->settingTempLabel()->text() == QStringLiteral("24\u02DAC");
+                   p->settingTempLabel()->text() ==
+                       control::ReplyDecoder::temperatureText(TourDegrees);
         }};
 
     steps << Step{QStringLiteral("fan-speed"), QStringLiteral("tap 风速 (fan speed)"),
@@ -582,17 +569,20 @@ QList<DemoTour::Step> DemoTour::makeSteps() {
                       return row ? tap(row->delectBtn())
                                  : QStringLiteral("there is no row \"%1\"").arg(AddedUnitName);
                   },
-                  [this] { return sheet() && sheet()->title() == QStringLiteral("删除设备"); }};
+                  [this] {
+                      return sheet() &&
+                             sheet()->title() ==
+                                 registry::EquipmentViewController::tr("删除设备") &&
+                             destructiveButton(sheet());
+                  }};
 
     steps << Step{QStringLiteral("deleted"), QStringLiteral("tap 删除 in the sheet"),
                   QStringLiteral("the list without the added unit and the sheet gone"),
                   [this] {
                       if (!sheet())
                           return QStringLiteral("there is no sheet");
-                      for (platform::ui::AlertAction *action : sheet()->actions()) {
-                          if (action->title() == QStringLiteral("删除"))
-                              return tap(sheet()->buttonForAction(action));
-                      }
+                      if (QPushButton *button = destructiveButton(sheet()))
+                          return tap(button);
                       return QStringLiteral("the sheet has no 删除 button");
                   },
                   [this, onList, demoName] {
@@ -776,4 +766,4 @@ QString DemoTour::describeScreen() const {
     return parts.join(QStringLiteral(", "));
 }
 
-} // namespace splitac::app
+} // namespace splitac::demo
