@@ -7,19 +7,16 @@
 namespace splitac::modbus {
 
 namespace function {
-inline constexpr quint8 ReadHoldingRegisters = 0x03;
-inline constexpr quint8 ReadInputRegisters = 0x04;
-inline constexpr quint8 WriteSingleRegister = 0x06;
+inline constexpr quint8 ReadHoldingRegisters = 0x03, ReadInputRegisters = 0x04,
+                        WriteSingleRegister = 0x06;
 // Set on the function code of an exception reply.
 inline constexpr quint8 ExceptionFlag = 0x80;
 } // namespace function
 
 // The exception codes of an exception reply.
 namespace exception {
-inline constexpr quint8 IllegalFunction = 0x01;
-inline constexpr quint8 IllegalDataAddress = 0x02;
-inline constexpr quint8 IllegalDataValue = 0x03;
-inline constexpr quint8 ServerDeviceFailure = 0x04;
+inline constexpr quint8 IllegalFunction = 0x01, IllegalDataAddress = 0x02, IllegalDataValue = 0x03,
+                        ServerDeviceFailure = 0x04;
 
 // "illegal function", "illegal data address", "illegal data value", "server device failure";
 // "unknown exception" for any other code.

@@ -38,17 +38,12 @@ QString name(quint16 address);
 
 // Values of the power register. On reading, any value other than Off counts as on.
 namespace power {
-inline constexpr int Off = 0;
-inline constexpr int On = 1;
+inline constexpr int Off = 0, On = 1;
 } // namespace power
 
 // Values of the mode register.
 namespace mode {
-inline constexpr int Automatic = 0;
-inline constexpr int Heating = 1;
-inline constexpr int Drying = 2;
-inline constexpr int Cooling = 4;
-inline constexpr int FanOnly = 6;
+inline constexpr int Automatic = 0, Heating = 1, Drying = 2, Cooling = 4, FanOnly = 6;
 
 // Whether `code` is one of the five modes.
 bool isKnown(qint64 code);
@@ -56,10 +51,7 @@ bool isKnown(qint64 code);
 
 // Values of the fan-speed register.
 namespace fan {
-inline constexpr int Automatic = 0;
-inline constexpr int Medium = 1;
-inline constexpr int Low = 2;
-inline constexpr int High = 3;
+inline constexpr int Automatic = 0, Medium = 1, Low = 2, High = 3;
 
 // Whether `code` is one of the four speeds.
 bool isKnown(qint64 code);
@@ -67,8 +59,7 @@ bool isKnown(qint64 code);
 
 // The set temperatures a unit takes, in whole degrees Celsius.
 namespace temperature {
-inline constexpr int Minimum = 16;
-inline constexpr int Maximum = 30;
+inline constexpr int Minimum = 16, Maximum = 30;
 } // namespace temperature
 
 } // namespace splitac::modbus

@@ -2,9 +2,38 @@
 
 #include "modbus/HexText.h"
 
+#include <utility>
+
 namespace splitac::tools::gateway {
 
+namespace {
+
 namespace reg = modbus::reg;
+
+// Which field holds which register.
+constexpr std::pair<quint16, quint16 UnitRegisters::*> Fields[] = {
+    {reg::Power, &UnitRegisters::power},
+    {reg::Mode, &UnitRegisters::mode},
+    {reg::FanSpeed, &UnitRegisters::fanSpeed},
+    {reg::SetTemperature, &UnitRegisters::setTemperature},
+    {reg::Reserved, &UnitRegisters::reserved},
+    {reg::OutletAirTemperature, &UnitRegisters::outletAirTemperature},
+    {reg::ReturnAirTemperature, &UnitRegisters::returnAirTemperature},
+    {reg::Current, &UnitRegisters::current},
+};
+
+// The field of `registers` that holds the register at `address` (const for const registers);
+// nullptr for an address the unit does not have.
+template <typename Registers>
+auto fieldAt(Registers &registers, quint16 address) -> decltype(&registers.power) {
+    for (const auto &[fieldAddress, field] : Fields) {
+        if (fieldAddress == address)
+            return &(registers.*field);
+    }
+    return nullptr;
+}
+
+} // namespace
 
 std::optional<UnitAddress> UnitAddress::fromText(const QString &euiText,
                                                  const QString &stationText) {
@@ -23,59 +52,16 @@ QString UnitAddress::euiText() const {
 }
 
 std::optional<quint16> UnitRegisters::value(quint16 address) const {
-    switch (address) {
-    case reg::Power:
-        return power;
-    case reg::Mode:
-        return mode;
-    case reg::FanSpeed:
-        return fanSpeed;
-    case reg::SetTemperature:
-        return setTemperature;
-    case reg::Reserved:
-        return reserved;
-    case reg::OutletAirTemperature:
-        return outletAirTemperature;
-    case reg::ReturnAirTemperature:
-        return returnAirTemperature;
-    case reg::Current:
-        return current;
-    default:
-        return std::nullopt;
-    }
+    if (const quint16 *field = fieldAt(*this, address))
+        return *field;
+    return std::nullopt;
 }
 
 bool UnitRegisters::setValue(quint16 address, quint16 newValue) {
-    quint16 *slot = nullptr;
-    switch (address) {
-    case reg::Power:
-        slot = &power;
-        break;
-    case reg::Mode:
-        slot = &mode;
-        break;
-    case reg::FanSpeed:
-        slot = &fanSpeed;
-        break;
-    case reg::SetTemperature:
-        slot = &setTemperature;
-        break;
-    case reg::Reserved:
-        slot = &reserved;
-        break;
-    case reg::OutletAirTemperature:
-        slot = &outletAirTemperature;
-        break;
-    case reg::ReturnAirTemperature:
-        slot = &returnAirTemperature;
-        break;
-    case reg::Current:
-        slot = &current;
-        break;
-    default:
+    quint16 *field = fieldAt(*this, address);
+    if (!field)
         return false;
-    }
-    *slot = newValue;
+    *field = newValue;
     return true;
 }
 
