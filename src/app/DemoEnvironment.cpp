@@ -5,7 +5,7 @@
 
 #include "checksum/ChecksumService.h"
 #include "gateway/SimulatedGateway.h"
-#include "registry/EquipmentViewController.h"
+#include "registry/ui/EquipmentViewController.h"
 
 namespace splitac::app {
 

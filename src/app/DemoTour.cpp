@@ -17,9 +17,9 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/Window.h"
-#include "registry/AddDeviceByEUIController.h"
-#include "registry/DeviceTableViewCell.h"
-#include "registry/EquipmentViewController.h"
+#include "registry/ui/AddDeviceByEUIController.h"
+#include "registry/ui/DeviceTableViewCell.h"
+#include "registry/ui/EquipmentViewController.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>

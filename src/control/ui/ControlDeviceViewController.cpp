@@ -13,7 +13,7 @@
 #include "platform/ui/RoundedButton.h"
 #include "registry/DeviceListModel.h"
 #include "registry/Legal.h"
-#include "registry/OfflineAlert.h"
+#include "registry/ui/OfflineAlert.h"
 #include "ui/overlay/LumoProgressHUDToast.h"
 #include "util/ui/ImageViewAnimation.h"
 
@@ -162,7 +162,7 @@ void ControlDeviceViewController::viewDidLoad() {
     const auto bind = [this](QPushButton *button, void (ControlDeviceViewController::*action)()) {
         connect(button, &QPushButton::clicked, this, action);
     };
-    bind(Btn2(), &ControlDeviceViewController::close);
+    bind(Btn2(), &ControlDeviceViewController::closeAction);
     bind(Btn6(), &ControlDeviceViewController::Open);
     bind(Btn5(), &ControlDeviceViewController::changeModel);
     bind(Btn4(), &ControlDeviceViewController::changeSpeed);
@@ -408,7 +408,7 @@ void ControlDeviceViewController::Open() {
     orderOperationWithOrderTag(OrderCatalogue::PowerOn);
 }
 
-void ControlDeviceViewController::close() {
+void ControlDeviceViewController::closeAction() {
     orderOperationWithOrderTag(OrderCatalogue::PowerOff);
 }
 

@@ -5,9 +5,9 @@
 #include "net/http/ChecksumEndpoint.h"
 #include "platform/ui/PickerView.h"
 #include "platform/ui/ViewController.h"
-#include "registry/ControlDeviceViewDelegate.h"
 #include "registry/DeviceList.h"
 #include "registry/DeviceListModel.h"
+#include "registry/ui/ControlDeviceViewDelegate.h"
 
 #include <QColor>
 #include <QList>
@@ -116,7 +116,8 @@ public:
 
     // Actions.
     void Open();
-    void close();
+    // The power-off action (Btn2). Named apart from QWidget::close(), which closes a window.
+    void closeAction();
     void autoModel();
     void coldModel();
     void removeDryModel();

@@ -15,7 +15,7 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/Window.h"
 #include "registry/DeviceListStorage.h"
-#include "registry/EquipmentViewController.h"
+#include "registry/ui/EquipmentViewController.h"
 #include "support/AppUnderTest.h"
 #include "ui/overlay/LumoProgressHUD.h"
 #include "util/ui/ImageRotation.h"
@@ -187,6 +187,21 @@ private slots:
         QTRY_COMPARE(panel->settingTempLabel()->text(), QStringLiteral("待机"));
         QCOMPARE(rig.registers().power, 0);
         QVERIFY(!animation::isRotating(panel->rotateImage()));
+    }
+
+    // close() through the panel's own type is the widget's: it hides the panel and sends no order;
+    // switching off is closeAction(), the off button's.
+    void closeOnThePanelClosesAWidgetAndSwitchesNothingOff() {
+        Rig rig;
+        ControlDeviceViewController *panel = rig.openPanel();
+        QTRY_VERIFY(onLook(panel));
+        const int powerOrders = rig.requestsFor(QStringLiteral("0600000000"));
+        QVERIFY(panel->close());
+        QVERIFY(!panel->isVisible());
+        const int polls = rig.gateway().statistics().requests;
+        QTRY_VERIFY(rig.gateway().statistics().requests >= polls + 2);
+        QCOMPARE(rig.requestsFor(QStringLiteral("0600000000")), powerOrders);
+        QCOMPARE(rig.registers().power, 1);
     }
 
     void theFanTurnsOnScreenAndNothingElseChanges() {

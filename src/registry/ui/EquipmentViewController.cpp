@@ -1,4 +1,4 @@
-#include "registry/EquipmentViewController.h"
+#include "registry/ui/EquipmentViewController.h"
 
 #include "platform/ConsoleLog.h"
 #include "platform/DeferredCalls.h"
@@ -6,10 +6,10 @@
 #include "platform/ui/BarButtonItemExtension.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
-#include "registry/AddDeviceByEUIController.h"
 #include "registry/DeviceListModel.h"
-#include "registry/DeviceTableViewCell.h"
-#include "registry/OfflineAlert.h"
+#include "registry/ui/AddDeviceByEUIController.h"
+#include "registry/ui/DeviceTableViewCell.h"
+#include "registry/ui/OfflineAlert.h"
 
 #include "ui_EquipmentViewController.h"
 

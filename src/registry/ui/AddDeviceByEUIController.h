@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/ui/ViewController.h"
-#include "registry/AddDeviceByEUIDelegate.h"
+#include "registry/ui/AddDeviceByEUIDelegate.h"
 
 #include <QPointer>
 
@@ -53,7 +53,8 @@ protected:
 private:
     // The complaint about the typed values, or an empty text when they may be added.
     QString validationMessage() const;
-    void close();
+    // Pops the form when it is on top. Named apart from QWidget::close(), which closes a window.
+    void closeForm();
 
     std::unique_ptr<Ui::AddDeviceByEUIController> ui_;
     AddDeviceByEUIDelegate *delegate_ = nullptr;

@@ -1,4 +1,4 @@
-#include "registry/DeviceTableViewCell.h"
+#include "registry/ui/DeviceTableViewCell.h"
 
 #include "ui_DeviceTableViewCell.h"
 

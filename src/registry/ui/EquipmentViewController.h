@@ -3,9 +3,9 @@
 #include "net/http/ChecksumEndpoint.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
-#include "registry/AddDeviceByEUIDelegate.h"
-#include "registry/ControlDeviceViewDelegate.h"
 #include "registry/DeviceList.h"
+#include "registry/ui/AddDeviceByEUIDelegate.h"
+#include "registry/ui/ControlDeviceViewDelegate.h"
 
 #include <functional>
 #include <memory>

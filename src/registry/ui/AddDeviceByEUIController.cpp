@@ -1,4 +1,4 @@
-#include "registry/AddDeviceByEUIController.h"
+#include "registry/ui/AddDeviceByEUIController.h"
 
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
@@ -99,14 +99,14 @@ void AddDeviceByEUIController::addDevice() {
     // the cap the list screen's alert stays up over the list).
     if (AddDeviceByEUIDelegate *receiver = delegate())
         receiver->addDeviceWithUserObj(std::move(device));
-    close();
+    closeForm();
 }
 
 void AddDeviceByEUIController::dismiss() {
-    close();
+    closeForm();
 }
 
-void AddDeviceByEUIController::close() {
+void AddDeviceByEUIController::closeForm() {
     if (platform::ui::NavigationController *navigation = navigationController();
         navigation && navigation->topViewController() == this)
         navigation->popViewControllerAnimated(true);
