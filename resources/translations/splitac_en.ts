@@ -479,6 +479,14 @@
         <translation>Add unit</translation>
     </message>
     <message>
+        <source>编辑设备</source>
+        <translation>Edit unit</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
         <source>输入的端口号不合法</source>
         <translation>The port is not valid</translation>
     </message>
@@ -528,6 +536,53 @@
     <message>
         <source>取消</source>
         <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>编辑</source>
+        <translation>Edit</translation>
+    </message>
+    <message>
+        <source>设备操作</source>
+        <translation>Unit actions</translation>
+    </message>
+    <message>
+        <source>该设备已不在列表中,修改未保存</source>
+        <translation>The unit is no longer in the list; the change was not saved</translation>
+    </message>
+</context>
+<context>
+    <name>splitac::registry::DeviceStateSummary</name>
+    <message>
+        <source>自动</source>
+        <translation>Auto</translation>
+    </message>
+    <message>
+        <source>制热</source>
+        <translation>Heat</translation>
+    </message>
+    <message>
+        <source>除湿</source>
+        <translation>Dry</translation>
+    </message>
+    <message>
+        <source>制冷</source>
+        <translation>Cool</translation>
+    </message>
+    <message>
+        <source>送风</source>
+        <translation>Fan</translation>
+    </message>
+    <message>
+        <source>离线</source>
+        <translation>Offline</translation>
+    </message>
+    <message>
+        <source>关机</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>开机</source>
+        <translation>On</translation>
     </message>
 </context>
 </TS>

@@ -184,7 +184,7 @@ void ControlDeviceViewController::viewDidLoad() {
     } else {
         const QString details =
             tr("设备端口%1不在1到65535之间,请删除后重新添加").arg(device()->port());
-        settingTempLabel()->setText(tr("设备离线"));
+        showUnitOffline();
         connectFailureTold_ = true;
         platform::DeferredCalls::perform(this, 0, [details] {
             overlay::toast::showTextOnlyMessage(tr("无法连接设备"), details);
@@ -226,14 +226,13 @@ void ControlDeviceViewController::connectSessionSignals() {
         if (!connectFailureTold_)
             overlay::toast::showTextOnlyMessage(tr("连接服务器失败"));
         connectFailureTold_ = true;
-        settingTempLabel()->setText(tr("设备离线"));
+        showUnitOffline();
     });
     connect(session_, &ControlSession::alreadyConnected, this,
             [] { overlay::toast::showTextOnlyMessage(tr("socket已经连接")); });
     connect(session_, &ControlSession::connectReportedWithoutConnection, this,
             [] { overlay::toast::showError(tr("连接失败")); });
-    connect(session_, &ControlSession::unitOffline, this,
-            [this] { settingTempLabel()->setText(tr("设备离线")); });
+    connect(session_, &ControlSession::unitOffline, this, [this] { showUnitOffline(); });
     connect(session_, &ControlSession::reconnectFailed, this, [](const QString &description) {
         overlay::toast::showTextOnlyMessage(tr("连接服务器失败:%1").arg(description));
     });
@@ -258,10 +257,17 @@ platform::ui::AlertController *ControlDeviceViewController::offlineAlert() const
     return offlineAlert_ && offlineAlert_->isVisible() ? offlineAlert_.data() : nullptr;
 }
 
+void ControlDeviceViewController::showUnitOffline() {
+    settingTempLabel()->setText(tr("设备离线"));
+    // The list shows it too, until a state answer comes (for the rest of this run only).
+    if (model_)
+        model_->setUnitOffline(*device(), true);
+}
+
 void ControlDeviceViewController::showOffline() {
     // Polling goes on while there is no network; the alert is shown once until a frame gets out
     // again, and never a second one over the first.
-    settingTempLabel()->setText(tr("设备离线"));
+    showUnitOffline();
     if (offlineTold_ || offlineAlert())
         return;
     offlineTold_ = true;
@@ -531,6 +537,8 @@ void ControlDeviceViewController::pop() {
 void ControlDeviceViewController::applyReply(const ReplyEffects &effects) {
     if (left_)
         return;
+    if (effects.kind == ReplyEffects::Kind::StateAnswer && model_)
+        model_->setUnitOffline(*device(), false);
     if (effects.showPower) {
         if (*effects.showPower)
             setupWhenOpen();

@@ -155,6 +155,8 @@ private:
     void connectSessionSignals();
     void applyReply(const ReplyEffects &effects);
     void showOffline();
+    // "设备离线" in the label, and the unit marked offline in the list.
+    void showUnitOffline();
     void storeList();
     // Stops the session and hands the record back, once.
     void leave();
