@@ -274,12 +274,37 @@ void ControlDeviceViewController::showOffline() {
     offlineAlert_ = registry::presentOfflineAlert(*this);
 }
 
+void ControlDeviceViewController::describeControls() {
+    // The circles say what they do by their text and whether they are on by their colour alone:
+    // the tool tips name them in full. The texts are the accessible names already.
+    const QList<std::pair<QAbstractButton *, QString>> tips = {
+        {Btn6(), tr("开机")},
+        {Btn2(), tr("关机")},
+        {autoBtn1(), tr("自动模式")},
+        {coldBtn2(), tr("制冷模式")},
+        {removeDryBtn3(), tr("除湿模式")},
+        {hotBtn4(), tr("制热模式")},
+        {songfengBtn5(), tr("送风模式")},
+        {Btn5(), tr("切换到下一个模式")},
+        {Btn4(), tr("切换风速")},
+        {Btn3(), tr("设定温度")},
+        {Btn1(), tr("标记")},
+        {settingTempBtn(), tr("发送所选温度")},
+        {dismissTempBtn(), tr("关闭温度选择")}};
+    for (const auto &[button, tip] : tips)
+        button->setToolTip(tip);
+    pickerView()->setAccessibleName(tr("设定温度"));
+    rotateImage()->setAccessibleName(tr("风扇"));
+}
+
 void ControlDeviceViewController::setup() {
     navigationItem()->setLeftBarButtonItems(extension::itemWithTarget(
         this, [this] { pop(); }, QStringLiteral("navigationback"), QStringLiteral("navigationback"),
-        -8));
+        -8, tr("返回")));
     navigationItem()->setRightBarButtonItems(extension::itemWithTarget(
-        this, [this] { getMore(); }, QStringLiteral("set"), QStringLiteral("set"), -8));
+        this, [this] { getMore(); }, QStringLiteral("set"), QStringLiteral("set"), -8,
+        tr("设备信息")));
+    describeControls();
     navigationItem()->setTitle(tr("设备控制"));
 
     fill(firstView(), FirstViewColor);

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPen>
 #include <QStyleHints>
 
 namespace splitac::platform::ui {
@@ -108,6 +109,15 @@ void TableViewCell::mouseReleaseEvent(QMouseEvent *event) {
 void TableViewCell::keyPressEvent(QKeyEvent *event) {
     const bool menuKey = event->key() == Qt::Key_Menu ||
                          (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
+    // A row that takes focus opens like a tap on Return, Enter or Space; the same keys on a control
+    // inside the row are that control's.
+    const bool press = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+                       event->key() == Qt::Key_Space;
+    if (press && hasFocus() && event->modifiers() == Qt::NoModifier) {
+        emit tapped();
+        event->accept();
+        return;
+    }
     if (!menuKey) {
         QWidget::keyPressEvent(event);
         return;
@@ -128,6 +138,12 @@ void TableViewCell::contextMenuEvent(QContextMenuEvent *event) {
 void TableViewCell::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.fillRect(rect(), selected_ ? QColor(217, 217, 217) : palette().base().color());
+    // Only a row that takes focus (from the keyboard) shows where it is.
+    if (hasFocus()) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(palette().highlight().color(), 2));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 8, 8);
+    }
 }
 
 } // namespace splitac::platform::ui

@@ -43,7 +43,8 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
-    // The Menu key and Shift+F10 on the row or a control inside it that leaves them alone.
+    // The Menu key and Shift+F10 on the row or a control inside it that leaves them alone; Return,
+    // Enter and Space on a focused row.
     void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 

@@ -25,6 +25,9 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // Esc that no control took goes back one screen (see NavigationController::goBack); Return or
+    // Enter that no control took presses the focused button.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QPointer<ViewController> root_;

@@ -14,6 +14,11 @@ DeviceTableViewCell::DeviceTableViewCell(QWidget *parent)
     : TableViewCell(ReuseIdentifier, parent)
     , ui_(std::make_unique<Ui::DeviceTableViewCell>()) {
     ui_->setupUi(this);
+    // A row opens its unit from the keyboard too: Tab stops on it, then on its delete button.
+    setFocusPolicy(Qt::StrongFocus);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Highlight, QColor(69, 211, 251));
+    setPalette(palette);
     // Its colour changes with the state: a palette, so no style sheet is parsed again.
     QFont font = stateLabel()->font();
     font.setPixelSize(14);

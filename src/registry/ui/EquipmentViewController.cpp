@@ -70,8 +70,8 @@ void EquipmentViewController::viewDidLoad() {
         return cell;
     });
     navigationItem()->setRightBarButtonItems(extension::itemWithTarget(
-        this, [this] { addDevice(); }, QStringLiteral("addDevice"), QStringLiteral("addDevice"),
-        -8));
+        this, [this] { addDevice(); }, QStringLiteral("addDevice"), QStringLiteral("addDevice"), -8,
+        tr("添加设备")));
     tableView()->setSeparatorStyle(platform::ui::TableView::SeparatorStyle::None);
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(QStringLiteral("splitac--registry--EquipmentViewController { %1 }")
@@ -228,6 +228,11 @@ EquipmentViewController::cellForRowAtIndexPath(platform::ui::TableView *tableVie
     cell->ipLabel()->setText(device.ip());
     cell->delectBtn()->setProperty("tag", indexPath.row);
     cell->showState(device, model_.isUnitOffline(device));
+    // What a screen reader says for the row: the unit, its address and its state.
+    QStringList spoken{device.deviceName(), device.ip()};
+    if (!cell->stateLabel()->text().isEmpty())
+        spoken << cell->stateLabel()->text();
+    cell->setAccessibleName(spoken.join(QStringLiteral(", ")));
     return cell;
 }
 
