@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -103,6 +104,8 @@ int main(int argc, char *argv[]) {
     net::ChecksumEndpoint checksumService = options.checksumService;
     if (environment && !options.checksumServiceGiven)
         checksumService = *net::ChecksumEndpoint::fromString(environment->checksumServiceUrl());
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        checksumService.setScreenScale(screen->devicePixelRatio());
 
     const bool touring = environment && !options.tourDir.isEmpty();
     app::AppDelegate delegate(defaults, checksumService);

@@ -5,7 +5,7 @@
 #include "gateway/SimulatedGateway.h"
 #include "history/HistoryStore.h"
 #include "modbus/Registers.h"
-#include "registry/EquipmentViewController.h"
+#include "registry/ui/EquipmentViewController.h"
 
 namespace splitac::demo {
 

@@ -19,9 +19,9 @@
 #include "platform/ui/PickerView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
-#include "registry/AddDeviceByEUIController.h"
-#include "registry/DeviceTableViewCell.h"
-#include "registry/EquipmentViewController.h"
+#include "registry/ui/AddDeviceByEUIController.h"
+#include "registry/ui/DeviceTableViewCell.h"
+#include "registry/ui/EquipmentViewController.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>

@@ -167,6 +167,18 @@ UnitRegisters heatingUnit() {
 class TestSplitacCtl : public QObject {
     Q_OBJECT
 private slots:
+    // A controller for scripts and servers loads no screen libraries: no display, no GUI stack.
+    void loadsNoScreenLibraries() {
+        QProcess ldd;
+        ldd.start(QStringLiteral("ldd"), {QStringLiteral(SPLITAC_CTL)});
+        QVERIFY(ldd.waitForFinished(30000));
+        QCOMPARE(ldd.exitCode(), 0);
+        const QString libraries = QString::fromLocal8Bit(ldd.readAllStandardOutput());
+        QVERIFY2(libraries.contains(QLatin1String("libQt6Core.so")), qPrintable(libraries));
+        QVERIFY2(!libraries.contains(QLatin1String("libQt6Gui")), qPrintable(libraries));
+        QVERIFY2(!libraries.contains(QLatin1String("libQt6Widgets")), qPrintable(libraries));
+    }
+
     void listShowsEveryStoredUnit() {
         Rig rig;
         const quint16 port = rig.gateway().port();

@@ -4,7 +4,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "registry/DeviceListModel.h"
-#include "registry/EquipmentViewController.h"
+#include "registry/ui/EquipmentViewController.h"
 
 #include <QTcpSocket>
 #include <QTemporaryDir>

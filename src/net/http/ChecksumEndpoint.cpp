@@ -62,6 +62,8 @@ void ChecksumEndpoint::get(const QString &value, const Success &success,
     manager->setResponseSerializer(serializer);
     if (timeoutInterval_)
         manager->requestSerializer()->setTimeoutInterval(*timeoutInterval_);
+    if (screenScale_ != 1.0)
+        manager->requestSerializer()->setScreenScale(screenScale_);
     // The manager keeps itself alive until its task has completed.
     manager->GET(
         requestURLFor(value), QVariant(), nullptr,

@@ -32,6 +32,10 @@ public:
     // unless set.
     void setTimeoutInterval(double seconds) { timeoutInterval_ = seconds; }
 
+    // The screen scale the requests' User-Agent names; 1.0 unless a program with a screen sets it.
+    void setScreenScale(double scale) { screenScale_ = scale; }
+    double screenScale() const { return screenScale_; }
+
     // The GET URL that asks for the checksum of value. The value is percent-encoded, so whatever a
     // stored record holds it stays the one query value (hexadecimal text is unchanged).
     QString requestURLFor(const QString &value) const;
@@ -56,6 +60,7 @@ private:
 
     QString base_;
     std::optional<double> timeoutInterval_;
+    double screenScale_ = 1.0;
 };
 
 } // namespace splitac::net

@@ -256,15 +256,27 @@ private slots:
                 sentBytes += sent;
         };
         constexpr qint64 kMaxBytes = 64 * 1024 * 1024;
-        while (gateway_->statistics().mostPendingReplies < GatewayConnection::MaxPendingReplies &&
-               clock.elapsed() < 60000 && sentBytes < kMaxBytes) {
+        // Write on after the bound is reached, until the frames the gateway leaves unread fill
+        // the kernel's buffers and sending stalls: a gateway that went on reading would keep them
+        // draining.
+        bool stalled = false;
+        while (!stalled && clock.elapsed() < 60000 && sentBytes < kMaxBytes) {
             pollfd entry{fd, POLLOUT, 0};
-            if (::poll(&entry, 1, 100) > 0)
+            if (::poll(&entry, 1, 200) > 0)
                 sendSome(kMaxBytes);
+            else
+                stalled = gateway_->statistics().mostPendingReplies ==
+                          GatewayConnection::MaxPendingReplies;
         }
+        QVERIFY(stalled);
         QCOMPARE(gateway_->statistics().mostPendingReplies, GatewayConnection::MaxPendingReplies);
         // Held back, not read to the end: frames wait in the kernel's buffers.
-        QVERIFY(gateway_->statistics().requests < sentBytes / kPollFrame.size());
+        const qint64 readWhileHeld = gateway_->statistics().requests;
+        QVERIFY(readWhileHeld < sentBytes / kPollFrame.size());
+        // Nothing more is read while the client reads nothing (one more stalled send shows it).
+        pollfd stillFull{fd, POLLOUT, 0};
+        QCOMPARE(::poll(&stillFull, 1, 200), 0);
+        QCOMPARE(gateway_->statistics().requests, readWhileHeld);
 
         // Finish the last frame, then read every reply.
         const qint64 frames = (sentBytes + kPollFrame.size() - 1) / kPollFrame.size();

@@ -5,7 +5,7 @@
 #include "platform/ui/Window.h"
 #include "registry/DeviceListModel.h"
 #include "registry/DeviceListStorage.h"
-#include "registry/EquipmentViewController.h"
+#include "registry/ui/EquipmentViewController.h"
 #include "support/ChecksumStub.h"
 #include "support/OfflineRun.h"
 

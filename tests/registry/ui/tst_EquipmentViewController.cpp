@@ -5,8 +5,8 @@
 #include "platform/ui/Window.h"
 #include "registry/DeviceListModel.h"
 #include "registry/DeviceListStorage.h"
-#include "registry/DeviceTableViewCell.h"
-#include "registry/EquipmentViewController.h"
+#include "registry/ui/DeviceTableViewCell.h"
+#include "registry/ui/EquipmentViewController.h"
 #include "support/ReadOnlyFolder.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "registry/OfflineAlert.h"
+#include "registry/ui/OfflineAlert.h"
 
 #include <QCoreApplication>
 
