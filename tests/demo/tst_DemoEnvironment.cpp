@@ -12,16 +12,27 @@
 
 using namespace splitac;
 
+namespace {
+
+// The list screen in a window, over a list of its own (the seed unit alone at first).
+struct ListScreen {
+    QTemporaryDir dir;
+    platform::UserDefaults defaults{dir.filePath(QStringLiteral("defaults.json"))};
+    registry::DeviceListModel model{defaults};
+    platform::ui::Window window;
+    registry::EquipmentViewController *list = new registry::EquipmentViewController(model);
+
+    ListScreen() { window.setRootViewController(new platform::ui::NavigationController(list)); }
+};
+
+} // namespace
+
 class TestDemoEnvironment : public QObject {
     Q_OBJECT
 private slots:
     void demoUnitPointsAtTheLoopbackGatewayAndIsPlacedOnce() {
-        QTemporaryDir dir;
-        platform::UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
-        registry::DeviceListModel model(defaults);
-        platform::ui::Window window;
-        auto *list = new registry::EquipmentViewController(model);
-        window.setRootViewController(new platform::ui::NavigationController(list));
+        ListScreen screen;
+        registry::EquipmentViewController *list = screen.list;
 
         {
             demo::DemoEnvironment demo;
@@ -47,12 +58,8 @@ private slots:
     }
 
     void theDemoUnitStartsSwitchedOffAndItsRowSaysSo() {
-        QTemporaryDir dir;
-        platform::UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
-        registry::DeviceListModel model(defaults);
-        platform::ui::Window window;
-        auto *list = new registry::EquipmentViewController(model);
-        window.setRootViewController(new platform::ui::NavigationController(list));
+        ListScreen screen;
+        registry::EquipmentViewController *list = screen.list;
 
         demo::DemoEnvironment demo;
         QVERIFY(!demo.start());
