@@ -19,7 +19,10 @@ fail() {
 }
 
 # Package into the temporary folder only, so the build tree's own packages stay as they are.
-if ! cpack --config "$build_dir/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1; then
+# gzip instead of the package's xz: the sanitizer build's package is ten times the release one,
+# and xz would take a minute more on it; what the package holds is the same either way.
+if ! cpack --config "$build_dir/CPackConfig.cmake" -G DEB -B "$work/out" \
+    -D CPACK_DEBIAN_COMPRESSION_TYPE=gzip >"$work/cpack.log" 2>&1; then
     cat "$work/cpack.log" >&2
     echo "FAIL: cpack -G DEB" >&2
     exit 1
