@@ -184,7 +184,7 @@ void ControlDeviceViewController::viewDidLoad() {
     } else {
         const QString details =
             tr("设备端口%1不在1到65535之间,请删除后重新添加").arg(device()->port());
-        settingTempLabel()->setText(tr("设备离线"));
+        showUnitOffline();
         connectFailureTold_ = true;
         platform::DeferredCalls::perform(this, 0, [details] {
             overlay::toast::showTextOnlyMessage(tr("无法连接设备"), details);
@@ -226,14 +226,13 @@ void ControlDeviceViewController::connectSessionSignals() {
         if (!connectFailureTold_)
             overlay::toast::showTextOnlyMessage(tr("连接服务器失败"));
         connectFailureTold_ = true;
-        settingTempLabel()->setText(tr("设备离线"));
+        showUnitOffline();
     });
     connect(session_, &ControlSession::alreadyConnected, this,
             [] { overlay::toast::showTextOnlyMessage(tr("socket已经连接")); });
     connect(session_, &ControlSession::connectReportedWithoutConnection, this,
             [] { overlay::toast::showError(tr("连接失败")); });
-    connect(session_, &ControlSession::unitOffline, this,
-            [this] { settingTempLabel()->setText(tr("设备离线")); });
+    connect(session_, &ControlSession::unitOffline, this, [this] { showUnitOffline(); });
     connect(session_, &ControlSession::reconnectFailed, this, [](const QString &description) {
         overlay::toast::showTextOnlyMessage(tr("连接服务器失败:%1").arg(description));
     });
@@ -258,22 +257,54 @@ platform::ui::AlertController *ControlDeviceViewController::offlineAlert() const
     return offlineAlert_ && offlineAlert_->isVisible() ? offlineAlert_.data() : nullptr;
 }
 
+void ControlDeviceViewController::showUnitOffline() {
+    settingTempLabel()->setText(tr("设备离线"));
+    // The list shows it too, until a state answer comes (for the rest of this run only).
+    if (model_)
+        model_->setUnitOffline(*device(), true);
+}
+
 void ControlDeviceViewController::showOffline() {
     // Polling goes on while there is no network; the alert is shown once until a frame gets out
     // again, and never a second one over the first.
-    settingTempLabel()->setText(tr("设备离线"));
+    showUnitOffline();
     if (offlineTold_ || offlineAlert())
         return;
     offlineTold_ = true;
     offlineAlert_ = registry::presentOfflineAlert(*this);
 }
 
+void ControlDeviceViewController::describeControls() {
+    // The circles say what they do by their text and whether they are on by their colour alone:
+    // the tool tips name them in full. The texts are the accessible names already.
+    const QList<std::pair<QAbstractButton *, QString>> tips = {
+        {Btn6(), tr("开机")},
+        {Btn2(), tr("关机")},
+        {autoBtn1(), tr("自动模式")},
+        {coldBtn2(), tr("制冷模式")},
+        {removeDryBtn3(), tr("除湿模式")},
+        {hotBtn4(), tr("制热模式")},
+        {songfengBtn5(), tr("送风模式")},
+        {Btn5(), tr("切换到下一个模式")},
+        {Btn4(), tr("切换风速")},
+        {Btn3(), tr("设定温度")},
+        {Btn1(), tr("标记")},
+        {settingTempBtn(), tr("发送所选温度")},
+        {dismissTempBtn(), tr("关闭温度选择")}};
+    for (const auto &[button, tip] : tips)
+        button->setToolTip(tip);
+    pickerView()->setAccessibleName(tr("设定温度"));
+    rotateImage()->setAccessibleName(tr("风扇"));
+}
+
 void ControlDeviceViewController::setup() {
     navigationItem()->setLeftBarButtonItems(extension::itemWithTarget(
         this, [this] { pop(); }, QStringLiteral("navigationback"), QStringLiteral("navigationback"),
-        -8));
+        -8, tr("返回")));
     navigationItem()->setRightBarButtonItems(extension::itemWithTarget(
-        this, [this] { getMore(); }, QStringLiteral("set"), QStringLiteral("set"), -8));
+        this, [this] { getMore(); }, QStringLiteral("set"), QStringLiteral("set"), -8,
+        tr("设备信息")));
+    describeControls();
     navigationItem()->setTitle(tr("设备控制"));
 
     fill(firstView(), FirstViewColor);
@@ -531,6 +562,8 @@ void ControlDeviceViewController::pop() {
 void ControlDeviceViewController::applyReply(const ReplyEffects &effects) {
     if (left_)
         return;
+    if (effects.kind == ReplyEffects::Kind::StateAnswer && model_)
+        model_->setUnitOffline(*device(), false);
     if (effects.showPower) {
         if (*effects.showPower)
             setupWhenOpen();

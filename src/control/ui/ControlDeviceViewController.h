@@ -155,6 +155,10 @@ private:
     void connectSessionSignals();
     void applyReply(const ReplyEffects &effects);
     void showOffline();
+    // Tool tips and accessible names of the controls whose look alone says what they are.
+    void describeControls();
+    // "设备离线" in the label, and the unit marked offline in the list.
+    void showUnitOffline();
     void storeList();
     // Stops the session and hands the record back, once.
     void leave();

@@ -37,8 +37,22 @@ QLineEdit *AddDeviceByEUIController::EUIName() const {
     return ui_->EUIName;
 }
 
+void AddDeviceByEUIController::editDevice(std::shared_ptr<Device> device) {
+    edited_ = std::move(device);
+    if (!edited_)
+        return;
+    deviceName()->setText(edited_->deviceName());
+    ipName()->setText(edited_->ip());
+    portName()->setText(QString::number(edited_->port()));
+    stationName()->setText(edited_->station());
+    EUIName()->setText(edited_->EUI());
+    ui_->confirmButton->setText(tr("保存"));
+    if (isViewLoaded())
+        navigationItem()->setTitle(tr("编辑设备"));
+}
+
 void AddDeviceByEUIController::viewDidLoad() {
-    navigationItem()->setTitle(tr("添加设备"));
+    navigationItem()->setTitle(edited_ ? tr("编辑设备") : tr("添加设备"));
     for (QLineEdit *field : {deviceName(), ipName(), portName(), stationName(), EUIName()})
         connect(field, &QLineEdit::returnPressed, this,
                 [this, field] { textFieldShouldReturn(field); });
@@ -95,6 +109,16 @@ void AddDeviceByEUIController::addDevice() {
     device->setState(0);
     device->setModelIndex(0);
     device->setSpeed(0);
+    if (edited_) {
+        // The same station and EUI are the same unit on its bus, wherever its gateway now is.
+        if (device->station().compare(edited_->station(), Qt::CaseInsensitive) == 0 &&
+            device->EUI().compare(edited_->EUI(), Qt::CaseInsensitive) == 0)
+            device->copyStateFrom(*edited_);
+        if (AddDeviceByEUIDelegate *receiver = delegate())
+            receiver->replaceDeviceWithUserObj(edited_, std::move(device));
+        closeForm();
+        return;
+    }
     // Without a delegate the record is dropped; the form closes whatever the delegate did (at
     // the cap the list screen's alert stays up over the list).
     if (AddDeviceByEUIDelegate *receiver = delegate())

@@ -17,7 +17,9 @@ namespace splitac::registry {
 
 // The add-device form: name, gateway IP and port, station and EUI. Submitting checks the port,
 // the IP, the station and the EUI (in that order, showing the first complaint as a short message),
-// hands a new record to the delegate and closes the form.
+// hands a new record to the delegate and closes the form. Opened for an existing unit
+// (editDevice) it is the edit form: filled with the unit's fields, and confirming hands the
+// delegate the edited record to put in the unit's place.
 class AddDeviceByEUIController final : public platform::ui::ViewController {
     Q_OBJECT
 public:
@@ -31,6 +33,12 @@ public:
         delegateObject_ = delegate;
     }
     AddDeviceByEUIDelegate *delegate() const { return delegateObject_ ? delegate_ : nullptr; }
+
+    // Makes this the edit form of device, titled "编辑设备" and filled with its fields. The
+    // edited record keeps the unit's last known state unless its station or EUI changes (then it
+    // is another unit, whose state nobody knows yet).
+    void editDevice(std::shared_ptr<Device> device);
+    const std::shared_ptr<Device> &editedDevice() const { return edited_; }
 
     QLineEdit *deviceName() const;
     QLineEdit *ipName() const;
@@ -60,6 +68,7 @@ private:
     AddDeviceByEUIDelegate *delegate_ = nullptr;
     QPointer<QObject> delegateObject_;
     bool focusedOnce_ = false;
+    std::shared_ptr<Device> edited_;
 };
 
 } // namespace splitac::registry

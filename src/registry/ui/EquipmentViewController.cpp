@@ -15,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
@@ -64,11 +65,13 @@ void EquipmentViewController::viewDidLoad() {
         // Bound once per row widget; the row index travels in the button's tag.
         connect(cell->delectBtn(), &QPushButton::clicked, this,
                 [this, button = cell->delectBtn()] { deleteDevice(button); });
+        connect(cell, &DeviceTableViewCell::menuRequested, this,
+                [this, cell](const QPoint &at) { showRowMenu(cell, at); });
         return cell;
     });
     navigationItem()->setRightBarButtonItems(extension::itemWithTarget(
-        this, [this] { addDevice(); }, QStringLiteral("addDevice"), QStringLiteral("addDevice"),
-        -8));
+        this, [this] { addDevice(); }, QStringLiteral("addDevice"), QStringLiteral("addDevice"), -8,
+        tr("添加设备")));
     tableView()->setSeparatorStyle(platform::ui::TableView::SeparatorStyle::None);
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(QStringLiteral("splitac--registry--EquipmentViewController { %1 }")
@@ -115,6 +118,16 @@ void EquipmentViewController::addDeviceWithUserObj(std::shared_ptr<Device> devic
     presentViewController(alert, true);
 }
 
+void EquipmentViewController::replaceDeviceWithUserObj(std::shared_ptr<Device> original,
+                                                       std::shared_ptr<Device> edited) {
+    endEditing();
+    const DeviceListModel::Change change = model_.replace(original, std::move(edited));
+    if (change.applied)
+        reportWriteError(change.writeError);
+    else // another program deleted it while the form was open
+        showNotice(tr("提示"), tr("该设备已不在列表中,修改未保存"));
+}
+
 void EquipmentViewController::updateDevices(std::shared_ptr<Device> device, qint64 index) {
     // A stale index from a screen that outlived its row changes nothing.
     reportWriteError(model_.update(index, std::move(device)).writeError);
@@ -131,6 +144,52 @@ void EquipmentViewController::addDevice() {
         navigation->pushViewController(form, true);
     else
         delete form;
+}
+
+void EquipmentViewController::editDeviceAtIndex(qint64 index) {
+    if (index < 0 || index >= model_.devices().size())
+        return;
+    platform::ui::NavigationController *navigation = navigationController();
+    if (!navigation)
+        return;
+    auto *form = new AddDeviceByEUIController;
+    form->setDelegate(this);
+    form->editDevice(model_.devices().at(index));
+    navigation->pushViewController(form, true);
+}
+
+QMenu *EquipmentViewController::rowMenu() const {
+    return rowMenu_;
+}
+
+void EquipmentViewController::showRowMenu(DeviceTableViewCell *cell, const QPoint &globalPos) {
+    // One key press can arrive both as a key and as a context-menu request: one menu.
+    if (rowMenu_ && rowMenu_->isVisible() && rowMenuCell_ == cell)
+        return;
+    delete rowMenu_.data();
+    rowMenuCell_ = cell;
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setAccessibleName(tr("设备操作"));
+    // Rows big enough for a finger, built only when the menu opens.
+    menu->setStyleSheet(
+        QStringLiteral("QMenu { font-size: 15px; } QMenu::item { padding: 8px 28px; }"));
+    QPointer<QPushButton> button = cell->delectBtn();
+    // The row index is read when an action is chosen: the rows may have been reloaded meanwhile.
+    QAction *edit = menu->addAction(tr("编辑"), this, [this, button] {
+        if (button)
+            editDeviceAtIndex(button->property("tag").toLongLong());
+    });
+    edit->setObjectName(QStringLiteral("editAction"));
+    QAction *remove = menu->addAction(tr("删除"), this, [this, button] {
+        if (button)
+            deleteDevice(button);
+    });
+    remove->setObjectName(QStringLiteral("deleteAction"));
+    rowMenu_ = menu;
+    menu->popup(globalPos, edit);
+    // Return at once chooses the first action; arrows move on from it.
+    menu->setActiveAction(edit);
 }
 
 void EquipmentViewController::deleteDevice(QAbstractButton *sender) {
@@ -168,6 +227,12 @@ EquipmentViewController::cellForRowAtIndexPath(platform::ui::TableView *tableVie
     cell->deviceNameLabel()->setText(device.deviceName());
     cell->ipLabel()->setText(device.ip());
     cell->delectBtn()->setProperty("tag", indexPath.row);
+    cell->showState(device, model_.isUnitOffline(device));
+    // What a screen reader says for the row: the unit, its address and its state.
+    QStringList spoken{device.deviceName(), device.ip()};
+    if (!cell->stateLabel()->text().isEmpty())
+        spoken << cell->stateLabel()->text();
+    cell->setAccessibleName(spoken.join(QStringLiteral(", ")));
     return cell;
 }
 

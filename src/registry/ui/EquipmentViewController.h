@@ -7,10 +7,13 @@
 #include "registry/ui/AddDeviceByEUIDelegate.h"
 #include "registry/ui/ControlDeviceViewDelegate.h"
 
+#include <QPointer>
+
 #include <functional>
 #include <memory>
 
 class QAbstractButton;
+class QMenu;
 
 namespace Ui {
 class EquipmentViewController;
@@ -23,6 +26,7 @@ class Error;
 namespace splitac::registry {
 
 class DeviceListModel;
+class DeviceTableViewCell;
 class EquipmentViewController;
 
 // Makes the control panel for one unit: the very record of the row, a copy of the list holding
@@ -32,8 +36,9 @@ using ControlPanelFactory =
     std::function<platform::ui::ViewController *(std::shared_ptr<Device> device, DeviceList devices,
                                                  qint64 index, EquipmentViewController *delegate)>;
 
-// The root screen: one row per unit (name and IP). Opens the add-device form and the control
-// panel, deletes after a confirmation sheet; the list and its storage are the model's.
+// The root screen: one row per unit (name, IP and last known state). Opens the add-device form
+// and the control panel; a row's menu edits the unit or deletes it after a confirmation sheet;
+// the list and its storage are the model's.
 class EquipmentViewController final : public platform::ui::ViewController,
                                       public platform::ui::TableViewDataSource,
                                       public platform::ui::TableViewDelegate,
@@ -59,12 +64,20 @@ public:
 
     // Store operations.
     void addDeviceWithUserObj(std::shared_ptr<Device> device) override;
+    void replaceDeviceWithUserObj(std::shared_ptr<Device> original,
+                                  std::shared_ptr<Device> edited) override;
     void updateDevices(std::shared_ptr<Device> device, qint64 index) override;
     void deleteDeviceAtIndex(qint64 index);
 
     // Actions.
     void addDevice();
     void deleteDevice(QAbstractButton *sender);
+    // Opens the edit form for the unit at index.
+    void editDeviceAtIndex(qint64 index);
+    // The row's actions ("编辑", "删除") as a menu at globalPos.
+    void showRowMenu(DeviceTableViewCell *cell, const QPoint &globalPos);
+    // The row menu while it is open.
+    QMenu *rowMenu() const;
     void closeAndOpenAction(QAbstractButton *sender);
     // Asks the checksum service for a sample value; tells the user only when the network is down.
     void isconnectNetWorking();
@@ -99,6 +112,8 @@ private:
     ControlPanelFactory panelFactory_;
     bool probeOnAppear_ = false;
     bool probed_ = false;
+    QPointer<QMenu> rowMenu_;
+    QPointer<DeviceTableViewCell> rowMenuCell_;
 };
 
 } // namespace splitac::registry

@@ -15,6 +15,7 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/Window.h"
 #include "registry/DeviceListStorage.h"
+#include "registry/ui/DeviceTableViewCell.h"
 #include "registry/ui/EquipmentViewController.h"
 #include "support/AppUnderTest.h"
 #include "ui/overlay/LumoProgressHUD.h"
@@ -601,6 +602,35 @@ private slots:
         QCOMPARE(rig.gateway().start(QHostAddress(QHostAddress::LocalHost), port), port);
         QTRY_COMPARE(panel->device()->temp(), 19);
         QTRY_COMPARE(panel->settingTempLabel()->text(), QStringLiteral("19\u02DAC"));
+    }
+
+    // The list tells "离线" for a unit the panel found offline in this run, until a panel gets a
+    // state answer from it; the stored record never says so.
+    void theListShowsAUnitOfflineUntilItAnswersAgain() {
+        Rig rig;
+        const auto rowState = [&rig] {
+            auto *row =
+                static_cast<registry::DeviceTableViewCell *>(rig.list()->tableView()->cellAt(0));
+            return row ? row->stateLabel()->text() : QString();
+        };
+        const quint16 port = rig.gateway().port();
+        rig.gateway().stop();
+        ControlDeviceViewController *panel = rig.openPanel();
+        QTRY_COMPARE(panel->settingTempLabel()->text(), QStringLiteral("设备离线"));
+        QTest::mouseClick(Rig::barButton(panel->navigationItem()->leftBarButtonItems()),
+                          Qt::LeftButton);
+        QTRY_COMPARE(rig.navigation()->topViewController(), rig.list());
+        QCOMPARE(rowState(), QStringLiteral("离线"));
+        QCOMPARE(rig.stored().first()->state(), 0);
+        rig.shot(QStringLiteral("list-offline.png"));
+
+        QCOMPARE(rig.gateway().start(QHostAddress(QHostAddress::LocalHost), port), port);
+        panel = rig.openPanel();
+        QTRY_VERIFY(onLook(panel));
+        QTest::mouseClick(Rig::barButton(panel->navigationItem()->leftBarButtonItems()),
+                          Qt::LeftButton);
+        QTRY_COMPARE(rig.navigation()->topViewController(), rig.list());
+        QTRY_COMPARE(rowState(), QStringLiteral("开机 制冷 26\u02DAC"));
     }
 
     void splitAndPairedRepliesAreDecodedWhole_data() {

@@ -251,27 +251,29 @@ private slots:
                 sentBytes += sent;
         };
         constexpr qint64 kMaxBytes = 64 * 1024 * 1024;
-        // Write on after the bound is reached, until the frames the gateway leaves unread fill
-        // the kernel's buffers and sending stalls: a gateway that went on reading would keep them
-        // draining.
-        bool stalled = false;
-        while (!stalled && clock.elapsed() < 60000 && sentBytes < kMaxBytes) {
+        // Write on after the bound is reached until the gateway reads nothing more: sending
+        // stalls and the count of frames read stays the same over three waits in a row. (While
+        // the kernel still takes the gateway's replies its queue shrinks and it may read a little
+        // again; a gateway that went on reading would never come to rest before the cap.)
+        int quietWaits = 0;
+        qint64 lastRead = -1;
+        while (quietWaits < 3 && clock.elapsed() < 60000 && sentBytes < kMaxBytes) {
             pollfd entry{fd, POLLOUT, 0};
-            if (::poll(&entry, 1, 200) > 0)
+            if (::poll(&entry, 1, 200) > 0) {
                 sendSome(kMaxBytes);
-            else
-                stalled = gateway_->statistics().mostPendingReplies ==
-                          GatewayConnection::MaxPendingReplies;
+                quietWaits = 0;
+                continue;
+            }
+            const qint64 read = gateway_->statistics().requests;
+            const bool bounded =
+                gateway_->statistics().mostPendingReplies == GatewayConnection::MaxPendingReplies;
+            quietWaits = bounded && read == lastRead ? quietWaits + 1 : 0;
+            lastRead = read;
         }
-        QVERIFY(stalled);
+        QCOMPARE(quietWaits, 3);
         QCOMPARE(gateway_->statistics().mostPendingReplies, GatewayConnection::MaxPendingReplies);
         // Held back, not read to the end: frames wait in the kernel's buffers.
-        const qint64 readWhileHeld = gateway_->statistics().requests;
-        QVERIFY(readWhileHeld < sentBytes / kPollFrame.size());
-        // Nothing more is read while the client reads nothing (one more stalled send shows it).
-        pollfd stillFull{fd, POLLOUT, 0};
-        QCOMPARE(::poll(&stillFull, 1, 200), 0);
-        QCOMPARE(gateway_->statistics().requests, readWhileHeld);
+        QVERIFY(gateway_->statistics().requests < sentBytes / kPollFrame.size());
 
         // Finish the last frame, then read every reply.
         const qint64 frames = (sentBytes + kPollFrame.size() - 1) / kPollFrame.size();
