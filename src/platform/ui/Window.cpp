@@ -1,5 +1,6 @@
 #include "platform/ui/Window.h"
 
+#include "platform/ui/AlertController.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
 
@@ -57,6 +58,15 @@ void Window::keyPressEvent(QKeyEvent *event) {
     QWidget::keyPressEvent(event);
 }
 
+bool Window::insideAlert(const QWidget *widget) {
+    // An alert answers Return itself (its preferred action unless the user tabbed to a button).
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (qobject_cast<const AlertController *>(w))
+            return true;
+    }
+    return false;
+}
+
 bool Window::eventFilter(QObject *watched, QEvent *event) {
     // Return and Enter press the focused button, as Space does: a button outside a dialog leaves
     // them alone. Only a key sent to the button itself counts, not one a line edit passes on.
@@ -65,7 +75,7 @@ bool Window::eventFilter(QObject *watched, QEvent *event) {
         auto *button = qobject_cast<QAbstractButton *>(watched);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
             key->modifiers() == Qt::NoModifier && button && button->hasFocus() &&
-            button->isEnabled() && button->window() == this) {
+            button->isEnabled() && button->window() == this && !insideAlert(button)) {
             button->click();
             return true;
         }

@@ -31,6 +31,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    static bool insideAlert(const QWidget *widget);
+
     QPointer<ViewController> root_;
 };
 
