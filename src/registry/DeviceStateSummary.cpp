@@ -1,5 +1,7 @@
 #include "registry/DeviceStateSummary.h"
 
+#include "modbus/Registers.h"
+
 #include <QCoreApplication>
 
 namespace splitac::registry {
@@ -24,15 +26,15 @@ DeviceStateSummary::Kind DeviceStateSummary::kindOf(const Device &device, bool o
 
 QString DeviceStateSummary::modeName(quint64 modelIndex) {
     switch (modelIndex) {
-    case 0:
+    case modbus::mode::Automatic:
         return tr("自动");
-    case 1:
+    case modbus::mode::Heating:
         return tr("制热");
-    case 2:
+    case modbus::mode::Drying:
         return tr("除湿");
-    case 4:
+    case modbus::mode::Cooling:
         return tr("制冷");
-    case 6:
+    case modbus::mode::FanOnly:
         return tr("送风");
     default:
         return {};

@@ -533,7 +533,7 @@ private slots:
             // Moved aside, and the fresh history fills up and shows.
             QCOMPARE(aside.size(), 1);
             QTRY_VERIFY(info->historyChart()->showsChart());
-            QVERIFY(rig.storedMeasurements().size() >= 4);
+            QTRY_VERIFY(rig.storedMeasurements().size() >= 4);
         } else {
             QVERIFY(aside.isEmpty());
             QVERIFY(!info->historyChart()->showsChart());
