@@ -7,11 +7,13 @@
 #include "FuzzSupport.h"
 
 #include "gateway/FrameReader.h"
-#include "gateway/ModbusSlave.h"
+#include "modbus/Crc16.h"
+#include "modbus/FramePrefix.h"
+#include "modbus/Functions.h"
 
 using splitac::tools::gateway::FrameReader;
-using splitac::tools::gateway::ModbusSlave;
 using splitac::tools::gateway::UnitAddress;
+namespace modbus = splitac::modbus;
 
 namespace {
 
@@ -44,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             unit.eui = QByteArray(1, '\0');
         unit.station = in.byte();
         units.append(unit);
-        longestFrame = qMax(longestFrame, FrameReader::Prefix.size() + unit.eui.size() +
-                                              ModbusSlave::RequestLength);
+        longestFrame = qMax(longestFrame,
+                            modbus::framePrefix().size() + unit.eui.size() + modbus::RequestLength);
     }
 
     // The stream, and the requests it holds when it is made of good frames only.
@@ -65,18 +67,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         case 1:
         case 2: {
             QByteArray request = char(unit.station) + in.take(5);
-            request = ModbusSlave::withCrc(request.leftJustified(6, '\0', true));
+            request = modbus::withCrc(request.leftJustified(6, '\0', true));
             if (op % 4 == 2) {
                 request[7] = char(request[7] ^ 0x5A);
                 clean = false;
             } else {
                 sentRequests.append(request);
             }
-            stream += FrameReader::Prefix + unit.eui + request;
+            stream += modbus::framePrefix() + unit.eui + request;
             break;
         }
         default:
-            stream += FrameReader::Prefix;
+            stream += modbus::framePrefix();
             clean = false;
             break;
         }
@@ -107,20 +109,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             case FrameReader::Event::Kind::BadCrc: {
                 FUZZ_CHECK(event->unit >= 0 && event->unit < units.size());
                 const UnitAddress &unit = units.at(event->unit);
-                FUZZ_CHECK(event->request.size() == ModbusSlave::RequestLength);
+                FUZZ_CHECK(event->request.size() == modbus::RequestLength);
                 FUZZ_CHECK(quint8(event->request.at(0)) == unit.station);
-                FUZZ_CHECK(before.left(dropped) == FrameReader::Prefix + unit.eui + event->request);
+                FUZZ_CHECK(before.left(dropped) ==
+                           modbus::framePrefix() + unit.eui + event->request);
                 const bool good = event->kind == FrameReader::Event::Kind::Request;
-                FUZZ_CHECK(ModbusSlave::hasValidCrc(event->request) == good);
+                FUZZ_CHECK(modbus::hasValidCrc(event->request) == good);
                 if (good)
                     requests.append(event->request);
                 break;
             }
             case FrameReader::Event::Kind::UnknownUnit:
-                FUZZ_CHECK(before.startsWith(FrameReader::Prefix));
+                FUZZ_CHECK(before.startsWith(modbus::framePrefix()));
                 break;
             case FrameReader::Event::Kind::Noise: {
-                const qsizetype prefixAt = before.indexOf(FrameReader::Prefix);
+                const qsizetype prefixAt = before.indexOf(modbus::framePrefix());
                 FUZZ_CHECK(prefixAt < 0 || prefixAt >= dropped);
                 break;
             }

@@ -1,10 +1,11 @@
-// Hex conversion: dataWithHexString against a plain reference, and both round trips
-// (bytes -> hex text -> bytes, hex text -> bytes -> hex text).
+// Hex conversion: dataWithHexString (of a string and of narrow text) against a plain reference,
+// and both round trips (bytes -> hex text -> bytes, hex text -> bytes -> hex text).
 #include "FuzzSupport.h"
 
-#include "control/HexData.h"
+#include "modbus/HexText.h"
 
-using splitac::control::change::dataWithHexString;
+using splitac::modbus::dataWithHexString;
+using splitac::modbus::hexText;
 
 namespace {
 
@@ -31,7 +32,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         FUZZ_CHECK(!bytes->isNull()); // empty text gives empty data, not nothing
         FUZZ_CHECK(bytes->size() == text.size() / 2);
         FUZZ_CHECK(QString::fromLatin1(bytes->toHex()) == text.toLower());
+        FUZZ_CHECK(hexText(*bytes) == text.toUpper());
     }
+
+    // The raw input as narrow text: a byte is a digit only when it is an ASCII one.
+    bool narrowWellFormed = input.size() % 2 == 0;
+    for (const char c : input)
+        narrowWellFormed = narrowWellFormed && isAsciiHexDigit(static_cast<unsigned char>(c));
+    const std::optional<QByteArray> narrow = dataWithHexString(QByteArrayView(input));
+    FUZZ_CHECK(narrow.has_value() == narrowWellFormed);
+    if (narrow)
+        FUZZ_CHECK(narrow->toHex() == input.toLower());
 
     // Any bytes survive the trip through lower- and upper-case hexadecimal text.
     const QString lower = QString::fromLatin1(input.toHex());
@@ -39,5 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FUZZ_CHECK(fromLower && *fromLower == input);
     const std::optional<QByteArray> fromUpper = dataWithHexString(lower.toUpper());
     FUZZ_CHECK(fromUpper && *fromUpper == input);
+    FUZZ_CHECK(hexText(input) == lower.toUpper());
     return 0;
 }

@@ -8,7 +8,7 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/Window.h"
 #include "registry/DeviceListStorage.h"
-#include "registry/EquipmentViewController.h"
+#include "registry/ui/EquipmentViewController.h"
 
 #include <QTest>
 

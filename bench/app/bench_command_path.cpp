@@ -14,6 +14,7 @@
 #include "control/OrderCatalogue.h"
 #include "control/ui/ControlDeviceViewController.h"
 #include "gateway/SimulatedGateway.h"
+#include "modbus/Registers.h"
 #include "net/http/ChecksumEndpoint.h"
 #include "registry/Device.h"
 
@@ -345,15 +346,14 @@ int main(int argc, char **argv) {
     for (int i = 0; i < std::max(20, perRound * 2); ++i) {
         QElapsedTimer clock;
         clock.start();
-        panel->settingModelBtnsBgWithIndex(i % 2 ? OrderCatalogue::ModeHeating
-                                                 : OrderCatalogue::ModeCooling);
+        panel->settingModelBtnsBgWithIndex(i % 2 ? modbus::mode::Heating : modbus::mode::Cooling);
         QCoreApplication::processEvents(); // the repaint it asked for
         repaint.push_back(clock.nsecsElapsed() / 1e3);
     }
     for (int i = 0; i < std::max(20, perRound * 2); ++i) {
         QElapsedTimer clock;
         clock.start();
-        panel->settingModelBtnsBgWithIndex(OrderCatalogue::ModeCooling);
+        panel->settingModelBtnsBgWithIndex(modbus::mode::Cooling);
         QCoreApplication::processEvents();
         unchanged.push_back(clock.nsecsElapsed() / 1e3);
     }

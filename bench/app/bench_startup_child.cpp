@@ -9,7 +9,7 @@
 #include "platform/ConsoleLog.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Window.h"
-#include "registry/EquipmentViewController.h"
+#include "registry/ui/EquipmentViewController.h"
 
 #include <QApplication>
 #include <QDir>

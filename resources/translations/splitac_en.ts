@@ -401,6 +401,70 @@
         <source>好的,我知道了</source>
         <translation>OK, got it</translation>
     </message>
+    <message>
+        <source>返回</source>
+        <translation>Back</translation>
+    </message>
+    <message>
+        <source>设备信息</source>
+        <translation>Unit information</translation>
+    </message>
+    <message>
+        <source>开机</source>
+        <translation>On</translation>
+    </message>
+    <message>
+        <source>关机</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>自动模式</source>
+        <translation>Auto mode</translation>
+    </message>
+    <message>
+        <source>制冷模式</source>
+        <translation>Cooling mode</translation>
+    </message>
+    <message>
+        <source>除湿模式</source>
+        <translation>Drying mode</translation>
+    </message>
+    <message>
+        <source>制热模式</source>
+        <translation>Heating mode</translation>
+    </message>
+    <message>
+        <source>送风模式</source>
+        <translation>Fan-only mode</translation>
+    </message>
+    <message>
+        <source>切换到下一个模式</source>
+        <translation>Next mode</translation>
+    </message>
+    <message>
+        <source>切换风速</source>
+        <translation>Change the fan speed</translation>
+    </message>
+    <message>
+        <source>设定温度</source>
+        <translation>Set temperature</translation>
+    </message>
+    <message>
+        <source>标记</source>
+        <translation>Mark</translation>
+    </message>
+    <message>
+        <source>发送所选温度</source>
+        <translation>Send the chosen temperature</translation>
+    </message>
+    <message>
+        <source>关闭温度选择</source>
+        <translation>Close the temperature picker</translation>
+    </message>
+    <message>
+        <source>风扇</source>
+        <translation>Fan</translation>
+    </message>
 </context>
 <context>
     <name>splitac::control::HistoryChartView</name>
@@ -479,6 +543,14 @@
         <translation>Add unit</translation>
     </message>
     <message>
+        <source>编辑设备</source>
+        <translation>Edit unit</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
         <source>输入的端口号不合法</source>
         <translation>The port is not valid</translation>
     </message>
@@ -528,6 +600,64 @@
     <message>
         <source>取消</source>
         <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>编辑</source>
+        <translation>Edit</translation>
+    </message>
+    <message>
+        <source>设备操作</source>
+        <translation>Unit actions</translation>
+    </message>
+    <message>
+        <source>该设备已不在列表中,修改未保存</source>
+        <translation>The unit is no longer in the list; the change was not saved</translation>
+    </message>
+    <message>
+        <source>添加设备</source>
+        <translation>Add unit</translation>
+    </message>
+</context>
+<context>
+    <name>splitac::registry::DeviceStateSummary</name>
+    <message>
+        <source>自动</source>
+        <translation>Auto</translation>
+    </message>
+    <message>
+        <source>制热</source>
+        <translation>Heat</translation>
+    </message>
+    <message>
+        <source>除湿</source>
+        <translation>Dry</translation>
+    </message>
+    <message>
+        <source>制冷</source>
+        <translation>Cool</translation>
+    </message>
+    <message>
+        <source>送风</source>
+        <translation>Fan</translation>
+    </message>
+    <message>
+        <source>离线</source>
+        <translation>Offline</translation>
+    </message>
+    <message>
+        <source>关机</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>开机</source>
+        <translation>On</translation>
+    </message>
+</context>
+<context>
+    <name>splitac::app::TarnNavigationController</name>
+    <message>
+        <source>返回</source>
+        <translation>Back</translation>
     </message>
 </context>
 </TS>

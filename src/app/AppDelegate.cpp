@@ -7,7 +7,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/ui/Window.h"
 #include "registry/DeviceListModel.h"
-#include "registry/EquipmentViewController.h"
+#include "registry/ui/EquipmentViewController.h"
 #include "ui/overlay/LumoProgressHUDToast.h"
 
 #include <QEvent>

@@ -34,7 +34,7 @@ void TarnNavigationController::pushViewController(platform::ui::ViewController *
     if (!viewControllers().isEmpty()) {
         controller->navigationItem()->setLeftBarButtonItems(extension::itemWithTarget(
             this, [this] { pop(); }, QStringLiteral("navigationback"),
-            QStringLiteral("navigationback"), -10));
+            QStringLiteral("navigationback"), -10, tr("返回")));
     }
     NavigationController::pushViewController(controller, animated);
 }

@@ -1,9 +1,9 @@
 #include "app/AppDelegate.h"
-#include "app/DemoEnvironment.h"
-#include "app/DemoTour.h"
 #include "app/LaunchOptions.h"
 #include "app/SingleInstance.h"
 #include "app/UiLanguage.h"
+#include "demo/DemoEnvironment.h"
+#include "demo/DemoTour.h"
 #include "history/HistoryStore.h"
 #include "platform/ConsoleLog.h"
 #include "platform/UserDefaults.h"
@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -87,50 +88,55 @@ int main(int argc, char *argv[]) {
     }
 
     // The demo's gateway and checksum service run in this process, on loopback only.
-    std::unique_ptr<app::DemoEnvironment> demo;
+    std::unique_ptr<demo::DemoEnvironment> environment;
     if (options.demo) {
-        demo = std::make_unique<app::DemoEnvironment>();
-        if (const platform::Error error = demo->start()) {
+        environment = std::make_unique<demo::DemoEnvironment>();
+        if (const platform::Error error = environment->start()) {
             std::fprintf(stderr, "demo: %s\n", qPrintable(error.localizedDescription()));
             return 1;
         }
         platform::ConsoleLog::log(QStringLiteral("演示: 模拟网关 127.0.0.1:%1, 校验服务 %2")
-                                      .arg(demo->gatewayPort())
-                                      .arg(demo->checksumServiceUrl()));
+                                      .arg(environment->gatewayPort())
+                                      .arg(environment->checksumServiceUrl()));
     }
 
     // The demo asks its own checksum service unless another one was named.
     net::ChecksumEndpoint checksumService = options.checksumService;
-    if (demo && !options.checksumServiceGiven)
-        checksumService = *net::ChecksumEndpoint::fromString(demo->checksumServiceUrl());
+    if (environment && !options.checksumServiceGiven)
+        checksumService = *net::ChecksumEndpoint::fromString(environment->checksumServiceUrl());
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        checksumService.setScreenScale(screen->devicePixelRatio());
 
-    const bool touring = demo && !options.tourDir.isEmpty();
+    const bool touring = environment && !options.tourDir.isEmpty();
     app::AppDelegate delegate(defaults, checksumService);
     // A screenshot run or a tour shows the list as it is, without a network alert over it.
     delegate.setProbesNetwork(options.screenshotPath.isEmpty() && !touring);
     // The tour's panel polls faster than every 5 s so the tour ends soon; a person gets the real
     // timing. The reply time-out stays at its usual 3 s.
     if (touring)
-        delegate.setPanelTimingForTesting(app::DemoTour::PanelPollInterval,
+        delegate.setPanelTimingForTesting(demo::DemoTour::PanelPollInterval,
                                           std::chrono::milliseconds(3000));
     delegate.applicationDidFinishLaunching();
     if (instance) {
         QObject::connect(instance.get(), &app::SingleInstance::showRequested, delegate.window(),
                          &platform::ui::Window::bringToFront);
     }
-    if (demo) {
-        demo->placeDemoDevice(*delegate.listScreen());
+    if (environment) {
+        environment->placeDemoDevice(*delegate.listScreen());
         // The demo's made-up past, so the information screen's chart has a story at once.
         if (history::HistoryStore *history = delegate.history()) {
-            if (const platform::Error error = demo->seedHistory(*history))
+            if (const platform::Error error = environment->seedHistory(*history))
                 std::fprintf(stderr, "demo: %s\n", qPrintable(error.localizedDescription()));
         }
     }
 
-    std::unique_ptr<app::DemoTour> tour;
+    std::unique_ptr<demo::DemoTour> tour;
     if (touring) {
-        tour = std::make_unique<app::DemoTour>(delegate, *demo, options.tourDir);
-        QObject::connect(tour.get(), &app::DemoTour::finished, &application,
+        // The tour sees the app through what it is handed: the window and its list screen.
+        demo::DemoTour::App screens{[&delegate]() -> QWidget * { return delegate.window(); },
+                                    [&delegate] { return delegate.listScreen(); }};
+        tour = std::make_unique<demo::DemoTour>(std::move(screens), *environment, options.tourDir);
+        QObject::connect(tour.get(), &demo::DemoTour::finished, &application,
                          [](int exitCode) { QApplication::exit(exitCode); });
         tour->start();
     }

@@ -2,8 +2,8 @@
 
 #include "cli/Outcome.h"
 #include "cli/SettingNames.h"
-#include "control/OrderCatalogue.h"
 #include "history/HistoryStore.h"
+#include "modbus/Registers.h"
 #include "platform/UserDefaults.h"
 
 #include <QCommandLineParser>
@@ -14,8 +14,6 @@
 namespace splitac::cli {
 
 namespace {
-
-using control::OrderCatalogue;
 
 constexpr double MaximumTimeoutSeconds = 3600;
 
@@ -110,8 +108,8 @@ CtlOptions CtlOptions::parse(const QStringList &arguments) {
     const QCommandLineOption temp(QStringLiteral("temp"),
                                   QStringLiteral("set: the set temperature in degrees Celsius."),
                                   QStringLiteral("%1..%2")
-                                      .arg(OrderCatalogue::MinimumTemperature)
-                                      .arg(OrderCatalogue::MaximumTemperature));
+                                      .arg(modbus::temperature::Minimum)
+                                      .arg(modbus::temperature::Maximum));
     const QCommandLineOption speed(QStringLiteral("speed"), QStringLiteral("set: the fan speed."),
                                    SettingNames::speedNames().join(u'|'));
     parser.addOptions(
@@ -229,12 +227,11 @@ CtlOptions CtlOptions::parse(const QStringList &arguments) {
     if (parser.isSet(temp)) {
         bool ok = false;
         const int degrees = parser.value(temp).toInt(&ok);
-        if (!ok || degrees < OrderCatalogue::MinimumTemperature ||
-            degrees > OrderCatalogue::MaximumTemperature)
+        if (!ok || degrees < modbus::temperature::Minimum || degrees > modbus::temperature::Maximum)
             return refuse(options, QStringLiteral("--temp takes a whole number from %1 to %2, "
                                                   "not '%3'")
-                                       .arg(OrderCatalogue::MinimumTemperature)
-                                       .arg(OrderCatalogue::MaximumTemperature)
+                                       .arg(modbus::temperature::Minimum)
+                                       .arg(modbus::temperature::Maximum)
                                        .arg(parser.value(temp)));
         settings.temperature = degrees;
     }

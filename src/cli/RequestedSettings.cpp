@@ -7,26 +7,6 @@ namespace splitac::cli {
 
 using control::OrderCatalogue;
 
-namespace {
-
-// The order that sets a fan-speed code directly (the panel only steps through them).
-std::optional<QString> speedOrder(int speed) {
-    switch (speed) {
-    case OrderCatalogue::SpeedAutomatic:
-        return OrderCatalogue::SpeedAutomaticOrder;
-    case OrderCatalogue::SpeedMedium:
-        return OrderCatalogue::SpeedMediumOrder;
-    case OrderCatalogue::SpeedLow:
-        return OrderCatalogue::SpeedLowOrder;
-    case OrderCatalogue::SpeedHigh:
-        return OrderCatalogue::SpeedHighOrder;
-    default:
-        return std::nullopt;
-    }
-}
-
-} // namespace
-
 QList<RequestedSettings::Change> RequestedSettings::changes() const {
     QList<Change> changes;
     if (power == true)
@@ -37,11 +17,12 @@ QList<RequestedSettings::Change> RequestedSettings::changes() const {
     }
     if (temperature) {
         if (const auto order =
-                OrderCatalogue::temperatureOrder(*temperature - OrderCatalogue::MinimumTemperature))
+                OrderCatalogue::temperatureOrder(*temperature - modbus::temperature::Minimum))
             changes.append({*order, QStringLiteral("set temperature %1").arg(*temperature)});
     }
     if (speed) {
-        if (const auto order = speedOrder(*speed))
+        // Set directly: the panel only steps through the speeds.
+        if (const auto order = OrderCatalogue::speedOrder(*speed))
             changes.append(
                 {*order, QStringLiteral("fan speed %1").arg(SettingNames::speedName(*speed))});
     }

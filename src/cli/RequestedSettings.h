@@ -18,9 +18,9 @@ public:
     };
 
     std::optional<bool> power;
-    std::optional<int> mode;        // a mode code (OrderCatalogue::Mode...)
+    std::optional<int> mode;        // a mode code (modbus::mode)
     std::optional<int> temperature; // degrees, MinimumTemperature to MaximumTemperature
-    std::optional<int> speed;       // a fan-speed code (OrderCatalogue::Speed...)
+    std::optional<int> speed;       // a fan-speed code (modbus::fan)
 
     bool isEmpty() const { return !power && !mode && !temperature && !speed; }
 

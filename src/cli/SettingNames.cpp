@@ -1,6 +1,6 @@
 #include "cli/SettingNames.h"
 
-#include "control/OrderCatalogue.h"
+#include "modbus/Registers.h"
 
 #include <array>
 #include <utility>
@@ -9,19 +9,18 @@ namespace splitac::cli {
 
 namespace {
 
-using control::OrderCatalogue;
 using NamedCode = std::pair<QLatin1StringView, int>;
 
-constexpr std::array Modes{NamedCode{QLatin1StringView("auto"), OrderCatalogue::ModeAutomatic},
-                           NamedCode{QLatin1StringView("cool"), OrderCatalogue::ModeCooling},
-                           NamedCode{QLatin1StringView("dry"), OrderCatalogue::ModeDrying},
-                           NamedCode{QLatin1StringView("heat"), OrderCatalogue::ModeHeating},
-                           NamedCode{QLatin1StringView("fan"), OrderCatalogue::ModeFanOnly}};
+constexpr std::array Modes{NamedCode{QLatin1StringView("auto"), modbus::mode::Automatic},
+                           NamedCode{QLatin1StringView("cool"), modbus::mode::Cooling},
+                           NamedCode{QLatin1StringView("dry"), modbus::mode::Drying},
+                           NamedCode{QLatin1StringView("heat"), modbus::mode::Heating},
+                           NamedCode{QLatin1StringView("fan"), modbus::mode::FanOnly}};
 
-constexpr std::array Speeds{NamedCode{QLatin1StringView("auto"), OrderCatalogue::SpeedAutomatic},
-                            NamedCode{QLatin1StringView("low"), OrderCatalogue::SpeedLow},
-                            NamedCode{QLatin1StringView("medium"), OrderCatalogue::SpeedMedium},
-                            NamedCode{QLatin1StringView("high"), OrderCatalogue::SpeedHigh}};
+constexpr std::array Speeds{NamedCode{QLatin1StringView("auto"), modbus::fan::Automatic},
+                            NamedCode{QLatin1StringView("low"), modbus::fan::Low},
+                            NamedCode{QLatin1StringView("medium"), modbus::fan::Medium},
+                            NamedCode{QLatin1StringView("high"), modbus::fan::High}};
 
 template <std::size_t N> QStringList namesOf(const std::array<NamedCode, N> &table) {
     QStringList names;

@@ -8,7 +8,7 @@
 namespace splitac::cli {
 
 // The words splitac-ctl uses for a unit's mode and fan speed, and the register codes they stand
-// for (see OrderCatalogue).
+// for (modbus::mode, modbus::fan).
 class SettingNames final {
 public:
     SettingNames() = delete;

@@ -1,6 +1,8 @@
 #include "cli/UnitExchange.h"
 
 #include "cli/UnitReport.h"
+#include "modbus/Functions.h"
+#include "modbus/HexText.h"
 #include "platform/ConsoleLog.h"
 #include "registry/Device.h"
 
@@ -9,21 +11,6 @@ namespace splitac::cli {
 using control::ReplyEffects;
 
 namespace {
-
-QString exceptionName(int code) {
-    switch (code) {
-    case 1:
-        return QStringLiteral("illegal function");
-    case 2:
-        return QStringLiteral("illegal data address");
-    case 3:
-        return QStringLiteral("illegal data value");
-    case 4:
-        return QStringLiteral("server device failure");
-    default:
-        return QStringLiteral("unknown exception");
-    }
-}
 
 QString seconds(std::chrono::milliseconds duration) {
     return QString::number(double(duration.count()) / 1000.0, 'g', 6);
@@ -112,10 +99,10 @@ void UnitExchange::startStep() {
 }
 
 bool UnitExchange::answers(const QString &order, const ReplyEffects &effects) {
-    const QString function = order.left(2);
-    if (function == QStringLiteral("03"))
+    const std::optional<quint8> function = modbus::byteFromHex(order.left(2));
+    if (function == modbus::function::ReadHoldingRegisters)
         return effects.kind == ReplyEffects::Kind::StateAnswer;
-    if (function == QStringLiteral("04"))
+    if (function == modbus::function::ReadInputRegisters)
         return effects.kind == ReplyEffects::Kind::MeasurementAnswer;
     // An echo repeats the request: function, register and value.
     return effects.kind == ReplyEffects::Kind::WriteEcho &&
@@ -123,13 +110,11 @@ bool UnitExchange::answers(const QString &order, const ReplyEffects &effects) {
 }
 
 QString UnitExchange::refusalText(const ReplyEffects &effects) {
-    bool ok = false;
-    const int function = effects.text.mid(2, 2).toInt(&ok, 16);
-    if (ok && (function & 0x80) != 0 && effects.text.size() >= 6) {
-        const int code = effects.text.mid(4, 2).toInt(&ok, 16);
-        if (ok)
+    const std::optional<quint8> function = modbus::byteFromHex(effects.text.mid(2, 2));
+    if (function && (*function & modbus::function::ExceptionFlag) != 0) {
+        if (const std::optional<quint8> code = modbus::byteFromHex(effects.text.mid(4, 2)))
             return QStringLiteral("Modbus exception %1 (%2)")
-                .arg(effects.text.mid(4, 2), exceptionName(code));
+                .arg(effects.text.mid(4, 2), modbus::exception::name(*code));
     }
     return QStringLiteral("an unknown reply %1").arg(effects.text);
 }

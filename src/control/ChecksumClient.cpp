@@ -1,7 +1,7 @@
 #include "control/ChecksumClient.h"
 
 #include "control/Frame.h"
-#include "util/HexDigit.h"
+#include "modbus/HexText.h"
 
 #include <QDebug>
 
@@ -22,13 +22,7 @@ void ChecksumClient::setEndpoint(const net::ChecksumEndpoint &endpoint) {
 }
 
 bool ChecksumClient::isChecksum(const QByteArray &body) {
-    if (body.size() != ChecksumDigits)
-        return false;
-    for (const char c : body) {
-        if (util::hexDigitValue(c) < 0)
-            return false;
-    }
-    return true;
+    return body.size() == ChecksumDigits && modbus::isHexDigits(QByteArrayView(body));
 }
 
 void ChecksumClient::orderOperationWithOrderTag(const QString &eui, const QString &station,

@@ -2,6 +2,8 @@
 
 #include "control/Frame.h"
 #include "control/OrderCatalogue.h"
+#include "modbus/Crc16.h"
+#include "modbus/Functions.h"
 #include "net/async_socket/AsyncSocket.h"
 #include "net/async_socket/AsyncSocketError.h"
 #include "net/async_socket/AsyncSocketException.h"
@@ -21,8 +23,9 @@ bool isReadTimeout(const platform::Error &error) {
 
 // A whole reply whose function code has the exception bit set: the unit refused the request.
 bool isModbusException(const QByteArray &reply) {
-    return reply.size() >= 5 && (quint8(reply.at(1)) & 0x80) != 0 &&
-           ReplyAssembler::hasValidChecksum(reply);
+    return reply.size() >= modbus::ExceptionReplyLength &&
+           (quint8(reply.at(1)) & modbus::function::ExceptionFlag) != 0 &&
+           modbus::hasValidCrc(reply);
 }
 } // namespace
 
@@ -274,7 +277,7 @@ void ControlSession::handleReply(const QByteArray &reply) {
     // Bytes whose checksum does not match were garbled on the way: they are not decoded into the
     // record (nor stored) and count as a reply this session does not understand.
     ReplyEffects effects;
-    if (ReplyAssembler::hasValidChecksum(reply))
+    if (modbus::hasValidCrc(reply))
         effects = ReplyDecoder::apply(reply, *device_);
     else
         effects.text = ReplyDecoder::replyText(reply);

@@ -1,6 +1,7 @@
 #include "control/Frame.h"
 
-#include "control/HexData.h"
+#include "modbus/FramePrefix.h"
+#include "modbus/HexText.h"
 
 namespace splitac::control {
 
@@ -9,12 +10,12 @@ QString Frame::stationAndOrder(const QString &station, const QString &order) {
 }
 
 QString Frame::text(const QString &eui, const QString &stationAndOrder, const QString &checksum) {
-    return Prefix + eui + stationAndOrder + checksum;
+    return modbus::framePrefixText() + eui + stationAndOrder + checksum;
 }
 
 std::optional<QByteArray> Frame::data(const QString &eui, const QString &stationAndOrder,
                                       const QString &checksum) {
-    return change::dataWithHexString(text(eui, stationAndOrder, checksum));
+    return modbus::dataWithHexString(text(eui, stationAndOrder, checksum));
 }
 
 } // namespace splitac::control

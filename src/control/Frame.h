@@ -7,14 +7,12 @@
 
 namespace splitac::control {
 
-// The frame that carries one order to a unit: "FD1108" + EUI + station + order + checksum, as
-// text and as the bytes written to the gateway. Nothing is validated or padded here: an EUI with
-// an odd number of digits makes a text that converts to no bytes at all.
+// The frame that carries one order to a unit: the frame prefix "FD1108" + EUI + station + order +
+// checksum, as text and as the bytes written to the gateway. Nothing is validated or padded here:
+// an EUI with an odd number of digits makes a text that converts to no bytes at all.
 class Frame final {
 public:
     Frame() = delete;
-
-    static inline const QString Prefix = QStringLiteral("FD1108");
 
     // The text whose checksum is asked for and which follows the EUI in the frame.
     static QString stationAndOrder(const QString &station, const QString &order);

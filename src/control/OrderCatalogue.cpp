@@ -2,15 +2,18 @@
 
 namespace splitac::control {
 
+QString OrderCatalogue::writeOrder(quint16 address, int value) {
+    return modbus::requestText(modbus::function::WriteSingleRegister, address, quint16(value));
+}
+
 const QStringList &OrderCatalogue::temperatureOrders() {
-    // Fixed texts rather than formatted ones: these are the exact bytes the units were tested with.
-    static const QStringList orders{
-        QStringLiteral("0600030010"), QStringLiteral("0600030011"), QStringLiteral("0600030012"),
-        QStringLiteral("0600030013"), QStringLiteral("0600030014"), QStringLiteral("0600030015"),
-        QStringLiteral("0600030016"), QStringLiteral("0600030017"), QStringLiteral("0600030018"),
-        QStringLiteral("0600030019"), QStringLiteral("060003001A"), QStringLiteral("060003001B"),
-        QStringLiteral("060003001C"), QStringLiteral("060003001D"), QStringLiteral("060003001E"),
-    };
+    static const QStringList orders = [] {
+        QStringList texts;
+        for (int degrees = modbus::temperature::Minimum; degrees <= modbus::temperature::Maximum;
+             ++degrees)
+            texts << writeOrder(modbus::reg::SetTemperature, degrees);
+        return texts;
+    }();
     return orders;
 }
 
@@ -21,31 +24,26 @@ std::optional<QString> OrderCatalogue::temperatureOrder(int pickerRow) {
 }
 
 std::optional<QString> OrderCatalogue::modeOrder(int mode) {
-    switch (mode) {
-    case ModeAutomatic:
-        return ModeAutomaticOrder;
-    case ModeHeating:
-        return ModeHeatingOrder;
-    case ModeDrying:
-        return ModeDryingOrder;
-    case ModeCooling:
-        return ModeCoolingOrder;
-    case ModeFanOnly:
-        return ModeFanOnlyOrder;
-    default:
+    if (!modbus::mode::isKnown(mode))
         return std::nullopt;
-    }
+    return writeOrder(modbus::reg::Mode, mode);
+}
+
+std::optional<QString> OrderCatalogue::speedOrder(int speed) {
+    if (!modbus::fan::isKnown(speed))
+        return std::nullopt;
+    return writeOrder(modbus::reg::FanSpeed, speed);
 }
 
 std::optional<QString> OrderCatalogue::speedStepOrder(int currentSpeed) {
     switch (currentSpeed) {
-    case SpeedAutomatic:
+    case modbus::fan::Automatic:
         return SpeedLowOrder;
-    case SpeedMedium:
+    case modbus::fan::Medium:
         return SpeedHighOrder;
-    case SpeedLow:
+    case modbus::fan::Low:
         return SpeedMediumOrder;
-    case SpeedHigh:
+    case modbus::fan::High:
         return SpeedAutomaticOrder;
     default:
         return std::nullopt;
@@ -53,17 +51,18 @@ std::optional<QString> OrderCatalogue::speedStepOrder(int currentSpeed) {
 }
 
 std::optional<int> OrderCatalogue::nextMode(int currentMode) {
+    using namespace modbus::mode;
     switch (currentMode) {
-    case ModeAutomatic:
-        return ModeCooling;
-    case ModeCooling:
-        return ModeDrying;
-    case ModeDrying:
-        return ModeHeating;
-    case ModeHeating:
-        return ModeFanOnly;
-    case ModeFanOnly:
-        return ModeAutomatic;
+    case Automatic:
+        return Cooling;
+    case Cooling:
+        return Drying;
+    case Drying:
+        return Heating;
+    case Heating:
+        return FanOnly;
+    case FanOnly:
+        return Automatic;
     default:
         return std::nullopt;
     }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "modbus/Functions.h"
+#include "modbus/Registers.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -8,42 +11,43 @@
 namespace splitac::control {
 
 // Every order text sent to a unit (function code, register, count or value as ten upper-case
-// hexadecimal digits) and the step tables that pick the next fan speed and the next mode.
+// hexadecimal digits, modbus::requestText) and the step tables that pick the next fan speed and
+// the next mode. Mode and fan-speed codes are those of modbus::mode and modbus::fan.
 class OrderCatalogue final {
+    // The order that writes `value` to the register at `address`.
+    static QString writeOrder(quint16 address, int value);
+
 public:
     OrderCatalogue() = delete;
 
-    // Codes of the mode register (0x0001).
-    static constexpr int ModeAutomatic = 0;
-    static constexpr int ModeHeating = 1;
-    static constexpr int ModeDrying = 2;
-    static constexpr int ModeCooling = 4;
-    static constexpr int ModeFanOnly = 6;
-
-    // Codes of the fan-speed register (0x0002).
-    static constexpr int SpeedAutomatic = 0;
-    static constexpr int SpeedMedium = 1;
-    static constexpr int SpeedLow = 2;
-    static constexpr int SpeedHigh = 3;
-
     // Set temperatures offered by the picker, one order per row.
-    static constexpr int MinimumTemperature = 16;
-    static constexpr int MaximumTemperature = 30;
-    static constexpr int TemperatureCount = MaximumTemperature - MinimumTemperature + 1;
+    static constexpr int TemperatureCount =
+        modbus::temperature::Maximum - modbus::temperature::Minimum + 1;
 
-    static inline const QString StatePoll = QStringLiteral("0300000005");
-    static inline const QString MeasurementPoll = QStringLiteral("04000D0003");
-    static inline const QString PowerOff = QStringLiteral("0600000000");
-    static inline const QString PowerOn = QStringLiteral("0600000001");
-    static inline const QString ModeAutomaticOrder = QStringLiteral("0600010000");
-    static inline const QString ModeHeatingOrder = QStringLiteral("0600010001");
-    static inline const QString ModeDryingOrder = QStringLiteral("0600010002");
-    static inline const QString ModeCoolingOrder = QStringLiteral("0600010004");
-    static inline const QString ModeFanOnlyOrder = QStringLiteral("0600010006");
-    static inline const QString SpeedAutomaticOrder = QStringLiteral("0600020000");
-    static inline const QString SpeedMediumOrder = QStringLiteral("0600020001");
-    static inline const QString SpeedLowOrder = QStringLiteral("0600020002");
-    static inline const QString SpeedHighOrder = QStringLiteral("0600020003");
+    static inline const QString StatePoll = modbus::requestText(
+        modbus::function::ReadHoldingRegisters, modbus::reg::StateFirst, modbus::reg::StateCount);
+    static inline const QString MeasurementPoll =
+        modbus::requestText(modbus::function::ReadInputRegisters, modbus::reg::MeasurementFirst,
+                            modbus::reg::MeasurementCount);
+    static inline const QString PowerOff = writeOrder(modbus::reg::Power, modbus::power::Off);
+    static inline const QString PowerOn = writeOrder(modbus::reg::Power, modbus::power::On);
+    static inline const QString ModeAutomaticOrder =
+        writeOrder(modbus::reg::Mode, modbus::mode::Automatic);
+    static inline const QString ModeHeatingOrder =
+        writeOrder(modbus::reg::Mode, modbus::mode::Heating);
+    static inline const QString ModeDryingOrder =
+        writeOrder(modbus::reg::Mode, modbus::mode::Drying);
+    static inline const QString ModeCoolingOrder =
+        writeOrder(modbus::reg::Mode, modbus::mode::Cooling);
+    static inline const QString ModeFanOnlyOrder =
+        writeOrder(modbus::reg::Mode, modbus::mode::FanOnly);
+    static inline const QString SpeedAutomaticOrder =
+        writeOrder(modbus::reg::FanSpeed, modbus::fan::Automatic);
+    static inline const QString SpeedMediumOrder =
+        writeOrder(modbus::reg::FanSpeed, modbus::fan::Medium);
+    static inline const QString SpeedLowOrder = writeOrder(modbus::reg::FanSpeed, modbus::fan::Low);
+    static inline const QString SpeedHighOrder =
+        writeOrder(modbus::reg::FanSpeed, modbus::fan::High);
 
     // The fifteen set-temperature orders, "0600030010" (16 degrees) to "060003001E" (30 degrees).
     static const QStringList &temperatureOrders();
@@ -52,6 +56,9 @@ public:
 
     // The order that selects `mode` (0, 1, 2, 4 or 6); nothing for any other code.
     static std::optional<QString> modeOrder(int mode);
+
+    // The order that sets fan speed `speed` (0 to 3); nothing for any other code.
+    static std::optional<QString> speedOrder(int speed);
 
     // Fan-speed step: automatic -> low -> medium -> high -> automatic. The order that the step
     // sends from `currentSpeed`; nothing for a speed outside 0 to 3.

@@ -1,9 +1,13 @@
 #include "control/OrderQueue.h"
 
+#include "modbus/Functions.h"
+#include "modbus/HexText.h"
+
 namespace splitac::control {
 
 bool OrderQueue::isRead(const QString &order) {
-    return order.startsWith(QStringLiteral("03")) || order.startsWith(QStringLiteral("04"));
+    return order.startsWith(modbus::byteText(modbus::function::ReadHoldingRegisters)) ||
+           order.startsWith(modbus::byteText(modbus::function::ReadInputRegisters));
 }
 
 std::optional<quint64> OrderQueue::enqueue(const QString &order, Origin origin) {

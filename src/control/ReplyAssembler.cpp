@@ -1,6 +1,6 @@
 #include "control/ReplyAssembler.h"
 
-#include "modbus/ModbusCrc16.h"
+#include "modbus/Functions.h"
 
 namespace splitac::control {
 
@@ -9,26 +9,16 @@ qsizetype ReplyAssembler::replyLength(const QByteArray &head) {
         return 0;
     const auto function = quint8(head.at(1));
     switch (function) {
-    case 0x03:
-    case 0x04:
-        // station, function, byte count, the data, two checksum bytes
-        return head.size() < 3 ? 0 : 5 + qsizetype(quint8(head.at(2)));
-    case 0x06:
-        return 8;
+    case modbus::function::ReadHoldingRegisters:
+    case modbus::function::ReadInputRegisters:
+        return head.size() < 3 ? 0 : modbus::ReadReplyOverhead + qsizetype(quint8(head.at(2)));
+    case modbus::function::WriteSingleRegister:
+        return modbus::RequestLength; // the echo of the request
     default:
-        if (function & 0x80)
-            return 5; // station, function, exception code, two checksum bytes
+        if (function & modbus::function::ExceptionFlag)
+            return modbus::ExceptionReplyLength;
         return -1;
     }
-}
-
-bool ReplyAssembler::hasValidChecksum(const QByteArray &reply) {
-    if (reply.size() < 3)
-        return false;
-    const auto bytes = tools::modbus::crc16FrameBytes(
-        tools::modbus::crc16(reply.constData(), size_t(reply.size() - 2)));
-    return quint8(reply.at(reply.size() - 2)) == bytes[0] &&
-           quint8(reply.at(reply.size() - 1)) == bytes[1];
 }
 
 QList<QByteArray> ReplyAssembler::append(const QByteArray &bytes) {

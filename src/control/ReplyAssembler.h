@@ -24,10 +24,6 @@ public:
     // tell, -1 for a function that has no known length.
     static qsizetype replyLength(const QByteArray &head);
 
-    // Whether the last two bytes are the Modbus CRC-16 of the others, low byte first. A reply
-    // that fails this was garbled on the way and must not be decoded.
-    static bool hasValidChecksum(const QByteArray &reply);
-
 private:
     QByteArray pending_;
 };

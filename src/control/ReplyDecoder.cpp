@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 
+#include "modbus/Functions.h"
+#include "modbus/HexText.h"
+#include "modbus/Registers.h"
 #include "registry/Device.h"
 #include "util/Quill.h"
 
@@ -25,13 +28,10 @@ qint32 hexValue(const QString &text) {
     return quill::int16WithString(text);
 }
 
-bool hasModeButton(qint64 mode) {
-    return mode == 0 || mode == 1 || mode == 2 || mode == 4 || mode == 6;
-}
-
-// The mode buttons follow a mode code; the record keeps only codes that have a button.
+// The mode buttons follow a mode code (each mode has one); the record keeps only codes that have a
+// button.
 void showMode(qint64 mode, registry::Device &device, ReplyEffects &effects) {
-    if (!hasModeButton(mode))
+    if (!modbus::mode::isKnown(mode))
         return;
     device.setModelIndex(quint64(mode));
     effects.modeButtons = int(mode);
@@ -41,8 +41,9 @@ void applyState(const QString &text, registry::Device &device, ReplyEffects &eff
     const QString registers = at(text, 6, 20);
     if (registers.isNull())
         return; // shorter than the five registers: nothing to take from it
-    const QString power = registers.mid(0, 4);
-    device.setState(power == QStringLiteral("0000") ? 0 : 1);
+    // Any value but off counts as on.
+    const bool off = modbus::wordFromHex(registers.mid(0, 4)) == modbus::power::Off;
+    device.setState(off ? 0 : 1);
     if (device.state() == 0) {
         effects.showPower = false;
         return;
@@ -50,7 +51,7 @@ void applyState(const QString &text, registry::Device &device, ReplyEffects &eff
     effects.showPower = true;
     const int mode = digitValue(registers.mid(4, 4));
     device.setModelIndex(quint64(mode));
-    if (hasModeButton(mode))
+    if (modbus::mode::isKnown(mode))
         effects.modeButtons = mode;
     const int speed = digitValue(registers.mid(8, 4));
     device.setSpeed(speed);
@@ -68,28 +69,42 @@ void applyMeasurement(const QString &text, registry::Device &device, ReplyEffect
 }
 
 void applyEcho(const QString &text, registry::Device &device, ReplyEffects &effects) {
-    const QString reg = at(text, 4, 4);
+    const std::optional<quint16> reg = modbus::wordFromHex(at(text, 4, 4));
     const QString value = at(text, 8, 4);
-    if (reg == QStringLiteral("0000")) {
-        if (value == QStringLiteral("0001") && device.state() != 1) {
+    if (!reg)
+        return;
+    switch (*reg) {
+    case modbus::reg::Power: {
+        // Only a clear on or off changes the look.
+        const std::optional<quint16> power = modbus::wordFromHex(value);
+        if (power == modbus::power::On && device.state() != 1) {
             device.setState(1);
             effects.showPower = true;
-        } else if (value == QStringLiteral("0000") && device.state() != 0) {
+        } else if (power == modbus::power::Off && device.state() != 0) {
             device.setState(0);
             effects.showPower = false;
         }
-    } else if (reg == QStringLiteral("0001")) {
+        break;
+    }
+    case modbus::reg::Mode:
         showMode(hexValue(value), device, effects);
-    } else if (reg == QStringLiteral("0002")) {
+        break;
+    case modbus::reg::FanSpeed: {
         const qint32 speed = hexValue(value);
         device.setSpeed(speed);
         effects.speedText = ReplyDecoder::speedText(speed);
-    } else if (reg == QStringLiteral("0003")) {
+        break;
+    }
+    case modbus::reg::SetTemperature: {
         const qint32 temperature = hexValue(value);
         device.setTemp(temperature);
         effects.temperatureText =
             QCoreApplication::translate("ReplyDecoder", "设定的温度:%1").arg(temperature);
         effects.closePicker = true;
+        break;
+    }
+    default:
+        break; // a register the panel does not write
     }
 }
 
@@ -121,16 +136,21 @@ QString ReplyDecoder::temperatureText(qint64 degrees) {
 ReplyEffects ReplyDecoder::apply(const QByteArray &reply, registry::Device &device) {
     ReplyEffects effects;
     effects.text = replyText(reply);
-    const QString function = at(effects.text, 2, 2);
-    if (function == QStringLiteral("03")) {
+    switch (modbus::byteFromHex(at(effects.text, 2, 2)).value_or(0)) {
+    case modbus::function::ReadHoldingRegisters:
         effects.kind = ReplyEffects::Kind::StateAnswer;
         applyState(effects.text, device, effects);
-    } else if (function == QStringLiteral("04")) {
+        break;
+    case modbus::function::ReadInputRegisters:
         effects.kind = ReplyEffects::Kind::MeasurementAnswer;
         applyMeasurement(effects.text, device, effects);
-    } else if (function == QStringLiteral("06")) {
+        break;
+    case modbus::function::WriteSingleRegister:
         effects.kind = ReplyEffects::Kind::WriteEcho;
         applyEcho(effects.text, device, effects);
+        break;
+    default:
+        break; // the session closes the connection
     }
     return effects;
 }

@@ -1,19 +1,23 @@
 #include "control/UnconfirmedCommands.h"
 
 #include "control/ReplyDecoder.h"
+#include "modbus/Functions.h"
+#include "modbus/HexText.h"
+#include "modbus/Registers.h"
 
 namespace splitac::control {
 
 namespace {
 constexpr int OrderLength = 10;
-// A state answer carries power, mode, fan speed and set temperature in registers 0 to 3 from
-// this offset of its text, four digits each.
+// A state answer carries the writable registers (power, mode, fan speed and set temperature)
+// first, from this offset of its text, four digits each.
 constexpr int StateRegistersOffset = 6;
-constexpr int StateRegisterCount = 4;
+constexpr int StateRegisterCount = modbus::reg::SetTemperature - modbus::reg::StateFirst + 1;
 } // namespace
 
 void UnconfirmedCommands::want(const QString &order, quint64 sequence) {
-    if (order.size() != OrderLength || !order.startsWith(QStringLiteral("06")))
+    if (order.size() != OrderLength ||
+        !order.startsWith(modbus::byteText(modbus::function::WriteSingleRegister)))
         return;
     Wanted entry{order.mid(2, 4).toUpper(), order.mid(6, 4).toUpper(), order, sequence};
     wanted_.removeIf([&](const Wanted &w) { return w.registerAddress == entry.registerAddress; });
@@ -31,7 +35,7 @@ void UnconfirmedCommands::confirm(const ReplyEffects &effects, quint64 answered)
         for (int r = 0; r < StateRegisterCount; ++r) {
             const int at = StateRegistersOffset + 4 * r;
             if (text.size() >= at + 4)
-                confirmRegister(QStringLiteral("%1").arg(r, 4, 10, QLatin1Char('0')),
+                confirmRegister(modbus::wordText(quint16(modbus::reg::StateFirst + r)),
                                 text.mid(at, 4), answered);
         }
         break;

@@ -3,7 +3,18 @@
 #include "platform/FileChangeWatcher.h"
 #include "platform/UserDefaults.h"
 
+#include <algorithm>
+
 namespace splitac::registry {
+
+namespace {
+
+QString unitKey(const Device &device) {
+    return device.ip() + u'|' + QString::number(device.port()) + u'|' + device.station().toUpper() +
+           u'|' + device.EUI().toUpper();
+}
+
+} // namespace
 
 DeviceListModel::DeviceListModel(platform::UserDefaults &defaults, QObject *parent)
     : QObject(parent)
@@ -55,6 +66,39 @@ DeviceListModel::Change DeviceListModel::remove(qint64 index) {
     return changed();
 }
 
+DeviceListModel::Change DeviceListModel::replace(const std::shared_ptr<Device> &original,
+                                                 std::shared_ptr<Device> replacement) {
+    if (!original || !replacement)
+        return {};
+    qsizetype index = devices_.indexOf(original);
+    // A reload may have put another record of the same unit in its place.
+    if (index < 0) {
+        const auto same = std::find_if(devices_.cbegin(), devices_.cend(), [&](const auto &record) {
+            return record->isSameUnit(*original);
+        });
+        if (same == devices_.cend())
+            return {};
+        index = same - devices_.cbegin();
+    }
+    devices_[index] = std::move(replacement);
+    return changed();
+}
+
+bool DeviceListModel::isUnitOffline(const Device &device) const {
+    return offlineUnits_.contains(unitKey(device));
+}
+
+void DeviceListModel::setUnitOffline(const Device &device, bool offline) {
+    const QString key = unitKey(device);
+    if (offlineUnits_.contains(key) == offline)
+        return;
+    if (offline)
+        offlineUnits_.insert(key);
+    else
+        offlineUnits_.remove(key);
+    emit devicesChanged();
+}
+
 platform::Error DeviceListModel::save() {
     bool merged = false;
     const platform::Error error = write(&merged);
@@ -75,10 +119,15 @@ platform::Error DeviceListModel::storeDevice(const std::shared_ptr<Device> &devi
         }
     }
     // Nothing changed since the list was last written or read: the file holds it already (a
-    // change another program made since comes in through the watcher), so it is not even read.
+    // change another program made since comes in through the watcher), so it is not even read,
+    // and the rows show it already.
     if (snapshotOf(devices_) == stored_)
         return {};
-    return save();
+    bool merged = false;
+    const platform::Error error = write(&merged);
+    // The rows show the unit's state, which the caller has just changed (merged or not).
+    emit devicesChanged();
+    return error;
 }
 
 void DeviceListModel::reloadStored() {

@@ -6,6 +6,7 @@
 #include "registry/DeviceListStorage.h"
 
 #include <QObject>
+#include <QSet>
 
 namespace splitac::platform {
 class FileChangeWatcher;
@@ -54,13 +55,23 @@ public:
     // last written or read is left alone.
     platform::Error storeDevice(const std::shared_ptr<Device> &device);
 
+    // Replaces the record original (found by identity, or else as the same unit) with
+    // replacement at its position; nothing changes when the list no longer holds it.
+    Change replace(const std::shared_ptr<Device> &original, std::shared_ptr<Device> replacement);
+
+    // Whether a control panel found the unit offline in this run of the app (and has had no state
+    // answer since). Kept in memory only: the next run starts without it.
+    bool isUnitOffline(const Device &device) const;
+    void setUnitOffline(const Device &device, bool offline);
+
     // Brings what another program stored since the last read or write into the list; called when
     // the file changes on disk. Does nothing when the file holds what the model last wrote, or
     // cannot be read just now.
     void reloadStored();
 
 signals:
-    // The list in memory changed; rows showing it should be rebuilt.
+    // The list in memory changed, a unit's state was stored, or a unit went offline or came back;
+    // rows showing the list should be rebuilt.
     void devicesChanged();
 
 private:
@@ -75,6 +86,8 @@ private:
     DeviceListSnapshot stored_;
     platform::Error loadError_;
     std::unique_ptr<platform::FileChangeWatcher> watcher_;
+    // Units found offline, by address, station and EUI (an edited address is another unit).
+    QSet<QString> offlineUnits_;
 };
 
 } // namespace splitac::registry

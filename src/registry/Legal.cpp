@@ -1,25 +1,12 @@
 #include "registry/Legal.h"
 
+#include "modbus/HexText.h"
+
 #include <QStringList>
 
 #include <limits>
 
 namespace splitac::registry::legal {
-
-namespace {
-
-bool isHexDigits(const QString &text) {
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        const bool hex =
-            (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
-        if (!hex)
-            return false;
-    }
-    return true;
-}
-
-} // namespace
 
 bool isPureNumandCharacters(const QString &text) {
     for (const QChar c : text) {
@@ -64,11 +51,11 @@ bool isLegalIP(const QString &text) {
 }
 
 bool isLegalStation(const QString &text) {
-    return text.size() == 2 && isHexDigits(text);
+    return text.size() == 2 && modbus::isHexDigits(text);
 }
 
 bool isLegalEUI(const QString &text) {
-    return !text.isEmpty() && text.size() % 2 == 0 && isHexDigits(text);
+    return !text.isEmpty() && text.size() % 2 == 0 && modbus::isHexDigits(text);
 }
 
 } // namespace splitac::registry::legal

@@ -1,6 +1,6 @@
 #include "util/NumberTarnAdd.h"
 
-#include "util/HexDigit.h"
+#include "modbus/HexText.h"
 
 #include <QHash>
 #include <QLocale>
@@ -34,7 +34,7 @@ std::optional<quint32> scanHexInt(QStringView s) {
     bool any = false;
     for (; i < s.size(); ++i) {
         const char16_t c = s[i].unicode();
-        const int digit = util::hexDigitValue(char32_t(c));
+        const int digit = modbus::hexDigitValue(char32_t(c));
         if (digit < 0)
             break;
         any = true;

@@ -2,8 +2,8 @@
 #include "platform/UserDefaults.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Window.h"
-#include "registry/DeviceTableViewCell.h"
-#include "registry/EquipmentViewController.h"
+#include "registry/ui/DeviceTableViewCell.h"
+#include "registry/ui/EquipmentViewController.h"
 
 #include <QCoreApplication>
 #include <QDir>

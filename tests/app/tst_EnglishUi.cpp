@@ -1,6 +1,6 @@
 #include "app/UiLanguage.h"
 #include "control/ui/ControlDeviceViewController.h"
-#include "registry/AddDeviceByEUIController.h"
+#include "registry/ui/AddDeviceByEUIController.h"
 #include "support/AppUnderTest.h"
 
 #include <QApplication>

@@ -1,6 +1,7 @@
 #include "checksum/ChecksumService.h"
 #include "gateway/SimulatedGateway.h"
 #include "history/HistoryStore.h"
+#include "modbus/Registers.h"
 #include "platform/UserDefaults.h"
 #include "registry/Device.h"
 #include "registry/DeviceListStorage.h"
@@ -166,6 +167,18 @@ UnitRegisters heatingUnit() {
 class TestSplitacCtl : public QObject {
     Q_OBJECT
 private slots:
+    // A controller for scripts and servers loads no screen libraries: no display, no GUI stack.
+    void loadsNoScreenLibraries() {
+        QProcess ldd;
+        ldd.start(QStringLiteral("ldd"), {QStringLiteral(SPLITAC_CTL)});
+        QVERIFY(ldd.waitForFinished(30000));
+        QCOMPARE(ldd.exitCode(), 0);
+        const QString libraries = QString::fromLocal8Bit(ldd.readAllStandardOutput());
+        QVERIFY2(libraries.contains(QLatin1String("libQt6Core.so")), qPrintable(libraries));
+        QVERIFY2(!libraries.contains(QLatin1String("libQt6Gui")), qPrintable(libraries));
+        QVERIFY2(!libraries.contains(QLatin1String("libQt6Widgets")), qPrintable(libraries));
+    }
+
     void listShowsEveryStoredUnit() {
         Rig rig;
         const quint16 port = rig.gateway().port();
@@ -259,21 +272,21 @@ private slots:
             {"auto", 0}, {"heat", 1}, {"dry", 2}, {"cool", 4}, {"fan", 6}};
         for (const auto &[name, code] : modes) {
             QTest::addRow("mode %s", name)
-                << QStringList{"--mode", name} << with(on, UnitRegisters::Mode, code == 4 ? 0 : 4)
-                << with(on, UnitRegisters::Mode, code);
+                << QStringList{"--mode", name} << with(on, modbus::reg::Mode, code == 4 ? 0 : 4)
+                << with(on, modbus::reg::Mode, code);
         }
         const QList<QPair<const char *, quint16>> speeds = {
             {"auto", 0}, {"medium", 1}, {"low", 2}, {"high", 3}};
         for (const auto &[name, code] : speeds) {
             QTest::addRow("speed %s", name) << QStringList{"--speed", name}
-                                            << with(on, UnitRegisters::FanSpeed, code == 2 ? 0 : 2)
-                                            << with(on, UnitRegisters::FanSpeed, code);
+                                            << with(on, modbus::reg::FanSpeed, code == 2 ? 0 : 2)
+                                            << with(on, modbus::reg::FanSpeed, code);
         }
         QTest::newRow("temperature 16")
-            << QStringList{"--temp", "16"} << on << with(on, UnitRegisters::SetTemperature, 16);
+            << QStringList{"--temp", "16"} << on << with(on, modbus::reg::SetTemperature, 16);
         QTest::newRow("temperature 30")
-            << QStringList{"--temp", "30"} << on << with(on, UnitRegisters::SetTemperature, 30);
-        UnitRegisters everything = with(on, UnitRegisters::Mode, 2);
+            << QStringList{"--temp", "30"} << on << with(on, modbus::reg::SetTemperature, 30);
+        UnitRegisters everything = with(on, modbus::reg::Mode, 2);
         everything.fanSpeed = 3;
         everything.setTemperature = 18;
         QTest::newRow("all four from off")

@@ -2,6 +2,7 @@
 #include "control/ControlSession.h"
 #include "control/OrderCatalogue.h"
 #include "gateway/SimulatedGateway.h"
+#include "modbus/Registers.h"
 #include "net/async_socket/AsyncSocket.h"
 #include "net/async_socket/AsyncSocketError.h"
 #include "platform/url_session/URLError.h"
@@ -103,7 +104,7 @@ private slots:
         QTRY_COMPARE(rig.commandsReceived(), orders);
         QTRY_VERIFY(rig.session().unconfirmedCommands().isEmpty());
         QCOMPARE(rig.registers().power, quint16(0));
-        QCOMPARE(rig.registers().mode, quint16(OrderCatalogue::ModeCooling));
+        QCOMPARE(rig.registers().mode, quint16(modbus::mode::Cooling));
     }
 
     void pollsDoNotPileUpBehindASlowServiceWhileCommandsAreKept() {
@@ -166,7 +167,7 @@ private slots:
         QCOMPARE(rig.registers().mode, quint16(4));
         rig.gateway().setFaults({});
         rig.session().getState();
-        QTRY_COMPARE(rig.registers().mode, quint16(OrderCatalogue::ModeFanOnly));
+        QTRY_COMPARE(rig.registers().mode, quint16(modbus::mode::FanOnly));
         QTRY_VERIFY(rig.session().unconfirmedCommands().isEmpty());
         // The repeat went out before the poll.
         const QStringList requests = rig.gateway().receivedRequests();

@@ -1,6 +1,7 @@
 #include "control/Frame.h"
 #include "control/OrderCatalogue.h"
-#include "modbus/ModbusCrc16.h"
+#include "modbus/Crc16.h"
+#include "modbus/Registers.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -8,7 +9,7 @@
 
 using splitac::control::Frame;
 using splitac::control::OrderCatalogue;
-namespace modbus = splitac::tools::modbus;
+namespace modbus = splitac::modbus;
 
 Q_DECLARE_METATYPE(std::optional<QString>)
 Q_DECLARE_METATYPE(std::optional<int>)
@@ -29,16 +30,15 @@ private slots:
             << OrderCatalogue::MeasurementPoll << 0x04 << 0x000D << 3;
         QTest::newRow("power off") << OrderCatalogue::PowerOff << 0x06 << 0x0000 << 0;
         QTest::newRow("power on") << OrderCatalogue::PowerOn << 0x06 << 0x0000 << 1;
-        for (const int mode :
-             {OrderCatalogue::ModeAutomatic, OrderCatalogue::ModeHeating,
-              OrderCatalogue::ModeDrying, OrderCatalogue::ModeCooling, OrderCatalogue::ModeFanOnly})
+        for (const int mode : {modbus::mode::Automatic, modbus::mode::Heating, modbus::mode::Drying,
+                               modbus::mode::Cooling, modbus::mode::FanOnly})
             QTest::addRow("mode %d", mode)
                 << OrderCatalogue::modeOrder(mode).value() << 0x06 << 0x0001 << mode;
         for (const auto &[order, speed] :
-             {std::pair{OrderCatalogue::SpeedAutomaticOrder, OrderCatalogue::SpeedAutomatic},
-              std::pair{OrderCatalogue::SpeedMediumOrder, OrderCatalogue::SpeedMedium},
-              std::pair{OrderCatalogue::SpeedLowOrder, OrderCatalogue::SpeedLow},
-              std::pair{OrderCatalogue::SpeedHighOrder, OrderCatalogue::SpeedHigh}})
+             {std::pair{OrderCatalogue::SpeedAutomaticOrder, modbus::fan::Automatic},
+              std::pair{OrderCatalogue::SpeedMediumOrder, modbus::fan::Medium},
+              std::pair{OrderCatalogue::SpeedLowOrder, modbus::fan::Low},
+              std::pair{OrderCatalogue::SpeedHighOrder, modbus::fan::High}})
             QTest::addRow("speed %d", speed) << order << 0x06 << 0x0002 << speed;
         for (int row = 0; row < OrderCatalogue::TemperatureCount; ++row)
             QTest::addRow("picker row %d", row)
@@ -65,8 +65,7 @@ private slots:
         for (const QString &order : OrderCatalogue::allOrders()) {
             const QString stationAndOrder = Frame::stationAndOrder(QStringLiteral("01"), order);
             const QByteArray request = QByteArray::fromHex(stationAndOrder.toLatin1());
-            const QString crc = QString::fromStdString(
-                modbus::crc16FrameText(modbus::crc16(request.constData(), request.size())));
+            const QString crc = modbus::crc16FrameText(modbus::crc16(request));
             if (order == OrderCatalogue::StatePoll)
                 QCOMPARE(crc, QStringLiteral("85C9"));
             const std::optional<QByteArray> frame = Frame::data(eui, stationAndOrder, crc);
@@ -74,7 +73,7 @@ private slots:
             QVERIFY(frame->startsWith(QByteArray(QByteArray::fromHex("FD1108") + euiBytes)));
             const QByteArray modbusPart = frame->mid(3 + euiBytes.size());
             QCOMPARE(modbusPart.size(), 1 + 5 + 2);
-            QCOMPARE(modbus::crc16(modbusPart.constData(), modbusPart.size()), std::uint16_t(0));
+            QCOMPARE(modbus::crc16(modbusPart), quint16(0));
         }
     }
 
@@ -120,6 +119,23 @@ private slots:
         QFETCH(int, mode);
         QFETCH(std::optional<QString>, order);
         QCOMPARE(OrderCatalogue::modeOrder(mode), order);
+    }
+
+    void speedOrder_data() {
+        QTest::addColumn<int>("speed");
+        QTest::addColumn<std::optional<QString>>("order");
+        QTest::newRow("automatic") << 0 << std::optional(QStringLiteral("0600020000"));
+        QTest::newRow("medium") << 1 << std::optional(QStringLiteral("0600020001"));
+        QTest::newRow("low") << 2 << std::optional(QStringLiteral("0600020002"));
+        QTest::newRow("high") << 3 << std::optional(QStringLiteral("0600020003"));
+        QTest::newRow("4") << 4 << std::optional<QString>();
+        QTest::newRow("-1") << -1 << std::optional<QString>();
+    }
+
+    void speedOrder() {
+        QFETCH(int, speed);
+        QFETCH(std::optional<QString>, order);
+        QCOMPARE(OrderCatalogue::speedOrder(speed), order);
     }
 
     void speedStep_data() {
@@ -168,7 +184,7 @@ private slots:
 
     void modeStepVisitsEveryModeOnce() {
         QList<int> visited;
-        int mode = OrderCatalogue::ModeAutomatic;
+        int mode = modbus::mode::Automatic;
         for (int i = 0; i < 5; ++i) {
             mode = OrderCatalogue::nextMode(mode).value();
             visited << mode;

@@ -183,25 +183,6 @@ private slots:
         assembler.discardFragment();
         QVERIFY(!assembler.hasFragment());
     }
-
-    void checksumOfAWholeReply_data() {
-        QTest::addColumn<QByteArray>("reply");
-        QTest::addColumn<bool>("valid");
-        QTest::newRow("echo") << bytes("010600010004D9C9") << true;
-        QTest::newRow("state answer") << bytes("01030A000100040002001A000034E1") << true;
-        QTest::newRow("measurement answer") << bytes("01040600FA010403E8F804") << true;
-        QTest::newRow("exception") << bytes("018302C0F1") << true;
-        QTest::newRow("bytes swapped") << bytes("010600010004C9D9") << false;
-        QTest::newRow("one data bit flipped") << bytes("010600010005D9C9") << false;
-        QTest::newRow("made-up checksum") << bytes("01040600FA010403E8AAAA") << false;
-        QTest::newRow("two bytes") << bytes("FFFF") << false;
-        QTest::newRow("nothing") << QByteArray() << false;
-    }
-    void checksumOfAWholeReply() {
-        QFETCH(QByteArray, reply);
-        QFETCH(bool, valid);
-        QCOMPARE(ReplyAssembler::hasValidChecksum(reply), valid);
-    }
 };
 
 QTEST_APPLESS_MAIN(TestReplyDecoder)

@@ -5,6 +5,7 @@
 #include "control/OrderCatalogue.h"
 #include "control/ui/ControlDeviceViewController.h"
 #include "control/ui/InfoViewController.h"
+#include "modbus/Registers.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationController.h"
@@ -14,7 +15,7 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/Window.h"
 #include "registry/DeviceListStorage.h"
-#include "registry/EquipmentViewController.h"
+#include "registry/ui/EquipmentViewController.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -385,8 +386,8 @@ void SoakRun::checkStoredFile(const char *when) {
         report("mode", qint64(open.modelIndex()));
     if (open.speed() < 0 || open.speed() > 3)
         report("fan speed", open.speed());
-    if (open.temp() != seed_.first()->temp() && (open.temp() < OrderCatalogue::MinimumTemperature ||
-                                                 open.temp() > OrderCatalogue::MaximumTemperature))
+    if (open.temp() != seed_.first()->temp() &&
+        (open.temp() < modbus::temperature::Minimum || open.temp() > modbus::temperature::Maximum))
         report("set temperature", open.temp());
 }
 
@@ -399,9 +400,9 @@ void SoakRun::changeMeasurements() {
     outTempHistory_ << outTemp;
     inTempHistory_ << inTemp;
     currentHistory_ << current;
-    gateway_.setRegister(openUnit_, UnitRegisters::OutletAirTemperature, outTemp);
-    gateway_.setRegister(openUnit_, UnitRegisters::ReturnAirTemperature, inTemp);
-    gateway_.setRegister(openUnit_, UnitRegisters::Current, current);
+    gateway_.setRegister(openUnit_, modbus::reg::OutletAirTemperature, outTemp);
+    gateway_.setRegister(openUnit_, modbus::reg::ReturnAirTemperature, inTemp);
+    gateway_.setRegister(openUnit_, modbus::reg::Current, current);
 }
 
 bool SoakRun::restartGateway() {
@@ -524,9 +525,9 @@ std::optional<QString> SoakRun::orderOf(QAbstractButton *button) const {
         return OrderCatalogue::modeStepOrder(int(shown->device()->modelIndex()));
     if (button == shown->settingTempBtn())
         return OrderCatalogue::temperatureOrder(shown->pickerView()->selectedRowInComponent(0));
-    static const int modeCodes[] = {OrderCatalogue::ModeAutomatic, OrderCatalogue::ModeCooling,
-                                    OrderCatalogue::ModeDrying, OrderCatalogue::ModeHeating,
-                                    OrderCatalogue::ModeFanOnly};
+    static const int modeCodes[] = {modbus::mode::Automatic, modbus::mode::Cooling,
+                                    modbus::mode::Drying, modbus::mode::Heating,
+                                    modbus::mode::FanOnly};
     const int position = int(shown->modelButtons().indexOf(button));
     if (position >= 0)
         return OrderCatalogue::modeOrder(modeCodes[position]);
@@ -696,8 +697,8 @@ void SoakRun::finish() {
         waitFor([&] { return echoesSeen_ > echoes && shown->device()->state() == 1; }, 5000);
     }
     if (shown && shown->device()->state() == 1) {
-        const bool heating = shown->device()->modelIndex() == quint64(OrderCatalogue::ModeHeating);
-        const int wanted = heating ? OrderCatalogue::ModeCooling : OrderCatalogue::ModeHeating;
+        const bool heating = shown->device()->modelIndex() == quint64(modbus::mode::Heating);
+        const int wanted = heating ? modbus::mode::Cooling : modbus::mode::Heating;
         const int echoes = echoesSeen_;
         tap(heating ? shown->coldBtn2() : shown->hotBtn4());
         figures_.finalCommandEchoed = waitFor(

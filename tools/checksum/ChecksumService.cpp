@@ -2,7 +2,8 @@
 
 #include "checksum/HttpServer.h"
 #include "checksum/RequestHead.h"
-#include "modbus/ModbusCrc16.h"
+#include "modbus/Crc16.h"
+#include "modbus/HexText.h"
 
 namespace splitac::tools::checksum {
 
@@ -11,10 +12,10 @@ ChecksumAnswer answerCrcQuery(const std::optional<std::string> &value) {
         return {400, "missing query value crc\n"};
     if (value->size() % 2 != 0)
         return {400, "crc needs an even number of hexadecimal digits\n"};
-    const auto bytes = modbus::bytesFromHex(*value);
+    const auto bytes = modbus::dataWithHexString(QByteArrayView(*value));
     if (!bytes)
         return {400, "crc is not hexadecimal\n"};
-    return {200, modbus::crc16FrameText(modbus::crc16(*bytes))};
+    return {200, modbus::crc16FrameText(modbus::crc16(*bytes)).toStdString()};
 }
 
 ChecksumAnswer answerRequest(const RequestHead &request) {

@@ -1,6 +1,6 @@
 #include "checksum/RequestHead.h"
 
-#include "util/HexDigit.h"
+#include "modbus/HexText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -137,10 +137,10 @@ std::string decodePercent(std::string_view text, bool plusIsSpace) {
     decoded.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (c == '%' && i + 2 < text.size() && util::hexDigitValue(text[i + 1]) >= 0 &&
-            util::hexDigitValue(text[i + 2]) >= 0) {
-            decoded += static_cast<char>(util::hexDigitValue(text[i + 1]) * 16 +
-                                         util::hexDigitValue(text[i + 2]));
+        if (c == '%' && i + 2 < text.size() && modbus::hexDigitValue(text[i + 1]) >= 0 &&
+            modbus::hexDigitValue(text[i + 2]) >= 0) {
+            decoded += static_cast<char>(modbus::hexDigitValue(text[i + 1]) * 16 +
+                                         modbus::hexDigitValue(text[i + 2]));
             i += 2;
         } else if (c == '+' && plusIsSpace) {
             decoded += ' ';

@@ -1,14 +1,15 @@
 #include "gateway/FrameReader.h"
 
-#include "gateway/ModbusSlave.h"
+#include "modbus/Crc16.h"
+#include "modbus/FramePrefix.h"
+#include "modbus/Functions.h"
 
 namespace splitac::tools::gateway {
 
 namespace {
 
 // How many bytes at the end of `buffer` could be the beginning of a prefix still arriving.
-qsizetype partialPrefixTail(const QByteArray &buffer) {
-    const QByteArray &prefix = FrameReader::Prefix;
+qsizetype partialPrefixTail(const QByteArray &buffer, const QByteArray &prefix) {
     for (qsizetype n = qMin(buffer.size(), prefix.size() - 1); n > 0; --n) {
         if (buffer.endsWith(prefix.left(n)))
             return n;
@@ -18,10 +19,10 @@ qsizetype partialPrefixTail(const QByteArray &buffer) {
 
 // Removes the bytes up to the next prefix after position 0 (or all but a partial prefix at the
 // end) and returns how many were removed.
-qsizetype dropToNextPrefix(QByteArray &buffer) {
-    qsizetype cut = buffer.indexOf(FrameReader::Prefix, 1);
+qsizetype dropToNextPrefix(QByteArray &buffer, const QByteArray &prefix) {
+    qsizetype cut = buffer.indexOf(prefix, 1);
     if (cut < 0)
-        cut = buffer.size() - partialPrefixTail(buffer);
+        cut = buffer.size() - partialPrefixTail(buffer, prefix);
     buffer.remove(0, cut);
     return cut;
 }
@@ -32,11 +33,12 @@ std::optional<FrameReader::Event> FrameReader::take(QByteArray &buffer,
                                                     const QList<UnitAddress> &units) {
     if (buffer.isEmpty())
         return std::nullopt;
+    const QByteArray prefix = modbus::framePrefix();
 
-    if (!buffer.startsWith(Prefix)) {
+    if (!buffer.startsWith(prefix)) {
         Event noise;
         noise.kind = Event::Kind::Noise;
-        noise.droppedBytes = dropToNextPrefix(buffer);
+        noise.droppedBytes = dropToNextPrefix(buffer, prefix);
         if (noise.droppedBytes == 0)
             return std::nullopt; // only the start of a prefix so far
         return noise;
@@ -50,10 +52,10 @@ std::optional<FrameReader::Event> FrameReader::take(QByteArray &buffer,
     std::optional<Event> badCrc;
     for (qsizetype i = 0; i < units.size(); ++i) {
         const UnitAddress &unit = units.at(i);
-        const qsizetype header = Prefix.size() + unit.eui.size();
-        const qsizetype available = buffer.size() - Prefix.size();
+        const qsizetype header = prefix.size() + unit.eui.size();
+        const qsizetype available = buffer.size() - prefix.size();
         const qsizetype compared = qMin(available, unit.eui.size());
-        if (buffer.mid(Prefix.size(), compared) != unit.eui.left(compared))
+        if (buffer.mid(prefix.size(), compared) != unit.eui.left(compared))
             continue;
         if (buffer.size() <= header) {
             waiting = true; // the EUI so far matches, the station has not arrived
@@ -61,15 +63,15 @@ std::optional<FrameReader::Event> FrameReader::take(QByteArray &buffer,
         }
         if (static_cast<quint8>(buffer.at(header)) != unit.station)
             continue;
-        if (buffer.size() < header + ModbusSlave::RequestLength) {
+        if (buffer.size() < header + modbus::RequestLength) {
             waiting = true;
             continue;
         }
         Event event;
         event.unit = i;
-        event.request = buffer.mid(header, ModbusSlave::RequestLength);
-        event.droppedBytes = header + ModbusSlave::RequestLength;
-        if (ModbusSlave::hasValidCrc(event.request)) {
+        event.request = buffer.mid(header, modbus::RequestLength);
+        event.droppedBytes = header + modbus::RequestLength;
+        if (modbus::hasValidCrc(event.request)) {
             event.kind = Event::Kind::Request;
             buffer.remove(0, event.droppedBytes);
             return event;
@@ -89,7 +91,7 @@ std::optional<FrameReader::Event> FrameReader::take(QByteArray &buffer,
 
     Event unknown;
     unknown.kind = Event::Kind::UnknownUnit;
-    unknown.droppedBytes = dropToNextPrefix(buffer); // at least the prefix itself
+    unknown.droppedBytes = dropToNextPrefix(buffer, prefix); // at least the prefix itself
     return unknown;
 }
 

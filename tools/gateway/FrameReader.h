@@ -9,14 +9,13 @@
 
 namespace splitac::tools::gateway {
 
-// Cuts the byte stream of one connection into frames: FD 11 08, the EUI bytes of a known unit, then
-// an eight-byte Modbus RTU request (station, function, four data bytes, CRC). The frame carries no
-// length, so a frame is recognised by the EUI bytes and station of the units the gateway knows.
+// Cuts the byte stream of one connection into frames: the frame prefix FD 11 08, the EUI bytes of a
+// known unit, then an eight-byte Modbus RTU request (station, function, four data bytes, CRC). The
+// frame carries no length, so a frame is recognised by the EUI bytes and station of the units the
+// gateway knows.
 class FrameReader final {
 public:
     FrameReader() = delete;
-
-    static inline const QByteArray Prefix = QByteArray("\xFD\x11\x08", 3);
 
     struct Event {
         enum class Kind {

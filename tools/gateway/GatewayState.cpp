@@ -2,6 +2,7 @@
 
 #include "gateway/FrameReader.h"
 #include "gateway/ModbusSlave.h"
+#include "modbus/HexText.h"
 
 #include <QDebug>
 #include <QMutexLocker>
@@ -130,7 +131,7 @@ QList<FrameOutcome> GatewayState::process(QByteArray &buffer, int &framesOnConne
         case FrameReader::Event::Kind::BadCrc:
             ++statistics_.badCrcFrames;
             if (verbose_)
-                qInfo().noquote() << "gateway: bad CRC" << event->request.toHex().toUpper();
+                qInfo().noquote() << "gateway: bad CRC" << modbus::hexText(event->request);
             continue;
         case FrameReader::Event::Kind::Request:
             break;
@@ -139,7 +140,7 @@ QList<FrameOutcome> GatewayState::process(QByteArray &buffer, int &framesOnConne
         ++statistics_.requests;
         ++framesOnConnection;
         const QByteArray withoutCrc = event->request.left(event->request.size() - 2);
-        requests_.append(QString::fromLatin1(withoutCrc.toHex().toUpper()));
+        requests_.append(modbus::hexText(withoutCrc));
         if (requests_.size() > MaximumLoggedRequests)
             requests_.removeFirst();
 
@@ -166,9 +167,9 @@ QList<FrameOutcome> GatewayState::process(QByteArray &buffer, int &framesOnConne
         }
         if (verbose_) {
             qInfo().noquote() << "gateway:" << units_[event->unit].address.euiText()
-                              << withoutCrc.toHex().toUpper() << "->"
-                              << (outcome.reply.isEmpty() ? QByteArray("(nothing)")
-                                                          : outcome.reply.toHex().toUpper());
+                              << modbus::hexText(withoutCrc) << "->"
+                              << (outcome.reply.isEmpty() ? QStringLiteral("(nothing)")
+                                                          : modbus::hexText(outcome.reply));
         }
         if (!outcome.reply.isEmpty() || outcome.closeAfter)
             outcomes.append(outcome);

@@ -1,81 +1,67 @@
 #include "gateway/UnitRegisters.h"
 
-#include "modbus/ModbusCrc16.h"
+#include "modbus/HexText.h"
+
+#include <utility>
 
 namespace splitac::tools::gateway {
 
+namespace {
+
+namespace reg = modbus::reg;
+
+// Which field holds which register.
+constexpr std::pair<quint16, quint16 UnitRegisters::*> Fields[] = {
+    {reg::Power, &UnitRegisters::power},
+    {reg::Mode, &UnitRegisters::mode},
+    {reg::FanSpeed, &UnitRegisters::fanSpeed},
+    {reg::SetTemperature, &UnitRegisters::setTemperature},
+    {reg::Reserved, &UnitRegisters::reserved},
+    {reg::OutletAirTemperature, &UnitRegisters::outletAirTemperature},
+    {reg::ReturnAirTemperature, &UnitRegisters::returnAirTemperature},
+    {reg::Current, &UnitRegisters::current},
+};
+
+// The field of `registers` that holds the register at `address` (const for const registers);
+// nullptr for an address the unit does not have.
+template <typename Registers>
+auto fieldAt(Registers &registers, quint16 address) -> decltype(&registers.power) {
+    for (const auto &[fieldAddress, field] : Fields) {
+        if (fieldAddress == address)
+            return &(registers.*field);
+    }
+    return nullptr;
+}
+
+} // namespace
+
 std::optional<UnitAddress> UnitAddress::fromText(const QString &euiText,
                                                  const QString &stationText) {
-    const auto eui = modbus::bytesFromHex(euiText.toStdString());
-    const auto station = modbus::bytesFromHex(stationText.toStdString());
-    // Non-ASCII text becomes multi-byte UTF-8 and fails the hex check as it should.
-    if (!eui || eui->empty() || !station || station->size() != 1)
+    const auto eui = modbus::dataWithHexString(euiText);
+    const auto station = modbus::dataWithHexString(stationText);
+    if (!eui || eui->isEmpty() || !station || station->size() != 1)
         return std::nullopt;
     UnitAddress address;
-    address.eui = QByteArray(reinterpret_cast<const char *>(eui->data()),
-                             static_cast<qsizetype>(eui->size()));
-    address.station = station->front();
+    address.eui = *eui;
+    address.station = static_cast<quint8>(station->front());
     return address;
 }
 
 QString UnitAddress::euiText() const {
-    return QString::fromLatin1(eui.toHex().toUpper());
+    return modbus::hexText(eui);
 }
 
 std::optional<quint16> UnitRegisters::value(quint16 address) const {
-    switch (address) {
-    case Power:
-        return power;
-    case Mode:
-        return mode;
-    case FanSpeed:
-        return fanSpeed;
-    case SetTemperature:
-        return setTemperature;
-    case Register4:
-        return register4;
-    case OutletAirTemperature:
-        return outletAirTemperature;
-    case ReturnAirTemperature:
-        return returnAirTemperature;
-    case Current:
-        return current;
-    default:
-        return std::nullopt;
-    }
+    if (const quint16 *field = fieldAt(*this, address))
+        return *field;
+    return std::nullopt;
 }
 
 bool UnitRegisters::setValue(quint16 address, quint16 newValue) {
-    quint16 *slot = nullptr;
-    switch (address) {
-    case Power:
-        slot = &power;
-        break;
-    case Mode:
-        slot = &mode;
-        break;
-    case FanSpeed:
-        slot = &fanSpeed;
-        break;
-    case SetTemperature:
-        slot = &setTemperature;
-        break;
-    case Register4:
-        slot = &register4;
-        break;
-    case OutletAirTemperature:
-        slot = &outletAirTemperature;
-        break;
-    case ReturnAirTemperature:
-        slot = &returnAirTemperature;
-        break;
-    case Current:
-        slot = &current;
-        break;
-    default:
+    quint16 *field = fieldAt(*this, address);
+    if (!field)
         return false;
-    }
-    *slot = newValue;
+    *field = newValue;
     return true;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "modbus/Registers.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -23,24 +25,14 @@ struct UnitAddress {
     bool operator==(const UnitAddress &other) const = default;
 };
 
-// The registers of one simulated unit. Holding registers 0x0000-0x0004 are read with function 03
-// (0x0000-0x0003 written with 06); input registers 0x000D-0x000F are read with 04. The defaults
-// are a running unit: on, cooling, low fan speed, 26 degrees, 25.0 / 26.0 degrees, 1000 mA.
+// The registers of one simulated unit, at the addresses of modbus::reg. The defaults are a running
+// unit: on, cooling, low fan speed, 26 degrees, 25.0 / 26.0 degrees, 1000 mA.
 struct UnitRegisters {
-    static constexpr quint16 Power = 0x0000;
-    static constexpr quint16 Mode = 0x0001;
-    static constexpr quint16 FanSpeed = 0x0002;
-    static constexpr quint16 SetTemperature = 0x0003;
-    static constexpr quint16 Register4 = 0x0004;
-    static constexpr quint16 OutletAirTemperature = 0x000D;
-    static constexpr quint16 ReturnAirTemperature = 0x000E;
-    static constexpr quint16 Current = 0x000F;
-
-    quint16 power = 1;
-    quint16 mode = 4;
-    quint16 fanSpeed = 2;
+    quint16 power = modbus::power::On;
+    quint16 mode = modbus::mode::Cooling;
+    quint16 fanSpeed = modbus::fan::Low;
     quint16 setTemperature = 26;
-    quint16 register4 = 0;
+    quint16 reserved = 0;
     quint16 outletAirTemperature = 250; // tenths of a degree Celsius
     quint16 returnAirTemperature = 260; // tenths of a degree Celsius
     quint16 current = 1000;             // milliamperes

@@ -13,10 +13,11 @@
 #include "platform/ui/RoundedButton.h"
 #include "registry/DeviceListModel.h"
 #include "registry/Legal.h"
-#include "registry/OfflineAlert.h"
+#include "registry/ui/OfflineAlert.h"
 #include "ui/overlay/LumoProgressHUDToast.h"
 #include "util/ui/ImageViewAnimation.h"
 
+#include "modbus/Registers.h"
 #include "ui_ControlDeviceViewController.h"
 
 #include <QEvent>
@@ -133,7 +134,7 @@ QList<QPushButton *> ControlDeviceViewController::modelButtons() const {
 
 QList<int> ControlDeviceViewController::temps() {
     QList<int> result;
-    for (int t = OrderCatalogue::MinimumTemperature; t <= OrderCatalogue::MaximumTemperature; ++t)
+    for (int t = modbus::temperature::Minimum; t <= modbus::temperature::Maximum; ++t)
         result.append(t);
     return result;
 }
@@ -162,7 +163,7 @@ void ControlDeviceViewController::viewDidLoad() {
     const auto bind = [this](QPushButton *button, void (ControlDeviceViewController::*action)()) {
         connect(button, &QPushButton::clicked, this, action);
     };
-    bind(Btn2(), &ControlDeviceViewController::close);
+    bind(Btn2(), &ControlDeviceViewController::closeAction);
     bind(Btn6(), &ControlDeviceViewController::Open);
     bind(Btn5(), &ControlDeviceViewController::changeModel);
     bind(Btn4(), &ControlDeviceViewController::changeSpeed);
@@ -184,7 +185,7 @@ void ControlDeviceViewController::viewDidLoad() {
     } else {
         const QString details =
             tr("设备端口%1不在1到65535之间,请删除后重新添加").arg(device()->port());
-        settingTempLabel()->setText(tr("设备离线"));
+        showUnitOffline();
         connectFailureTold_ = true;
         platform::DeferredCalls::perform(this, 0, [details] {
             overlay::toast::showTextOnlyMessage(tr("无法连接设备"), details);
@@ -235,14 +236,13 @@ void ControlDeviceViewController::connectSessionSignals() {
         if (!connectFailureTold_)
             overlay::toast::showTextOnlyMessage(tr("连接服务器失败"));
         connectFailureTold_ = true;
-        settingTempLabel()->setText(tr("设备离线"));
+        showUnitOffline();
     });
     connect(session_, &ControlSession::alreadyConnected, this,
             [] { overlay::toast::showTextOnlyMessage(tr("socket已经连接")); });
     connect(session_, &ControlSession::connectReportedWithoutConnection, this,
             [] { overlay::toast::showError(tr("连接失败")); });
-    connect(session_, &ControlSession::unitOffline, this,
-            [this] { settingTempLabel()->setText(tr("设备离线")); });
+    connect(session_, &ControlSession::unitOffline, this, [this] { showUnitOffline(); });
     connect(session_, &ControlSession::reconnectFailed, this, [](const QString &description) {
         overlay::toast::showTextOnlyMessage(tr("连接服务器失败:%1").arg(description));
     });
@@ -267,22 +267,54 @@ platform::ui::AlertController *ControlDeviceViewController::offlineAlert() const
     return offlineAlert_ && offlineAlert_->isVisible() ? offlineAlert_.data() : nullptr;
 }
 
+void ControlDeviceViewController::showUnitOffline() {
+    settingTempLabel()->setText(tr("设备离线"));
+    // The list shows it too, until a state answer comes (for the rest of this run only).
+    if (model_)
+        model_->setUnitOffline(*device(), true);
+}
+
 void ControlDeviceViewController::showOffline() {
     // Polling goes on while there is no network; the alert is shown once until a frame gets out
     // again, and never a second one over the first.
-    settingTempLabel()->setText(tr("设备离线"));
+    showUnitOffline();
     if (offlineTold_ || offlineAlert())
         return;
     offlineTold_ = true;
     offlineAlert_ = registry::presentOfflineAlert(*this);
 }
 
+void ControlDeviceViewController::describeControls() {
+    // The circles say what they do by their text and whether they are on by their colour alone:
+    // the tool tips name them in full. The texts are the accessible names already.
+    const QList<std::pair<QAbstractButton *, QString>> tips = {
+        {Btn6(), tr("开机")},
+        {Btn2(), tr("关机")},
+        {autoBtn1(), tr("自动模式")},
+        {coldBtn2(), tr("制冷模式")},
+        {removeDryBtn3(), tr("除湿模式")},
+        {hotBtn4(), tr("制热模式")},
+        {songfengBtn5(), tr("送风模式")},
+        {Btn5(), tr("切换到下一个模式")},
+        {Btn4(), tr("切换风速")},
+        {Btn3(), tr("设定温度")},
+        {Btn1(), tr("标记")},
+        {settingTempBtn(), tr("发送所选温度")},
+        {dismissTempBtn(), tr("关闭温度选择")}};
+    for (const auto &[button, tip] : tips)
+        button->setToolTip(tip);
+    pickerView()->setAccessibleName(tr("设定温度"));
+    rotateImage()->setAccessibleName(tr("风扇"));
+}
+
 void ControlDeviceViewController::setup() {
     navigationItem()->setLeftBarButtonItems(extension::itemWithTarget(
         this, [this] { pop(); }, QStringLiteral("navigationback"), QStringLiteral("navigationback"),
-        -8));
+        -8, tr("返回")));
     navigationItem()->setRightBarButtonItems(extension::itemWithTarget(
-        this, [this] { getMore(); }, QStringLiteral("set"), QStringLiteral("set"), -8));
+        this, [this] { getMore(); }, QStringLiteral("set"), QStringLiteral("set"), -8,
+        tr("设备信息")));
+    describeControls();
     navigationItem()->setTitle(tr("设备控制"));
 
     fill(firstView(), FirstViewColor);
@@ -322,23 +354,23 @@ void ControlDeviceViewController::setup() {
     else
         setupWhenClose();
     switch (device()->modelIndex()) {
-    case quint64(OrderCatalogue::ModeAutomatic):
+    case quint64(modbus::mode::Automatic):
         paint(autoBtn1(), ActiveColor);
         Btn3()->setEnabled(false);
         paint(Btn3(), InactiveColor);
         break;
-    case quint64(OrderCatalogue::ModeCooling):
+    case quint64(modbus::mode::Cooling):
         paint(coldBtn2(), ActiveColor);
         break;
-    case quint64(OrderCatalogue::ModeDrying):
+    case quint64(modbus::mode::Drying):
         paint(removeDryBtn3(), ActiveColor);
         Btn4()->setEnabled(false);
         paint(Btn4(), InactiveColor);
         break;
-    case quint64(OrderCatalogue::ModeHeating):
+    case quint64(modbus::mode::Heating):
         paint(hotBtn4(), ActiveColor);
         break;
-    case quint64(OrderCatalogue::ModeFanOnly):
+    case quint64(modbus::mode::FanOnly):
         paint(songfengBtn5(), ActiveColor);
         break;
     default:
@@ -376,19 +408,19 @@ void ControlDeviceViewController::setupWhenClose() {
 void ControlDeviceViewController::settingModelBtnsBgWithIndex(qint64 mode) {
     QPushButton *current = nullptr;
     switch (mode) {
-    case OrderCatalogue::ModeAutomatic:
+    case modbus::mode::Automatic:
         current = autoBtn1();
         break;
-    case OrderCatalogue::ModeCooling:
+    case modbus::mode::Cooling:
         current = coldBtn2();
         break;
-    case OrderCatalogue::ModeDrying:
+    case modbus::mode::Drying:
         current = removeDryBtn3();
         break;
-    case OrderCatalogue::ModeHeating:
+    case modbus::mode::Heating:
         current = hotBtn4();
         break;
-    case OrderCatalogue::ModeFanOnly:
+    case modbus::mode::FanOnly:
         current = songfengBtn5();
         break;
     default:
@@ -397,7 +429,7 @@ void ControlDeviceViewController::settingModelBtnsBgWithIndex(qint64 mode) {
     device()->setModelIndex(quint64(mode));
     for (QPushButton *button : modelButtons())
         paint(button, button == current ? ActiveColor : QColor(Qt::transparent));
-    if (mode == OrderCatalogue::ModeDrying) {
+    if (mode == modbus::mode::Drying) {
         Btn4()->setEnabled(false);
         paint(Btn4(), InactiveColor);
         Btn3()->setEnabled(true);
@@ -417,7 +449,7 @@ void ControlDeviceViewController::Open() {
     orderOperationWithOrderTag(OrderCatalogue::PowerOn);
 }
 
-void ControlDeviceViewController::close() {
+void ControlDeviceViewController::closeAction() {
     orderOperationWithOrderTag(OrderCatalogue::PowerOff);
 }
 
@@ -456,7 +488,7 @@ void ControlDeviceViewController::heatingUp() {
     paint(Btn3(), InactiveColor);
     Btn3()->setEnabled(false);
     // The picker starts at the unit's set temperature, so a small change is a small move.
-    const qint64 row = device()->temp() - OrderCatalogue::MinimumTemperature;
+    const qint64 row = device()->temp() - modbus::temperature::Minimum;
     if (row >= 0 && row < OrderCatalogue::TemperatureCount)
         pickerView()->selectRow(int(row), 0, false);
     pickerView()->show();
@@ -540,6 +572,8 @@ void ControlDeviceViewController::pop() {
 void ControlDeviceViewController::applyReply(const ReplyEffects &effects) {
     if (left_)
         return;
+    if (effects.kind == ReplyEffects::Kind::StateAnswer && model_)
+        model_->setUnitOffline(*device(), false);
     if (effects.showPower) {
         if (*effects.showPower)
             setupWhenOpen();

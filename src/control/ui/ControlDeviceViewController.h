@@ -5,9 +5,9 @@
 #include "net/http/ChecksumEndpoint.h"
 #include "platform/ui/PickerView.h"
 #include "platform/ui/ViewController.h"
-#include "registry/ControlDeviceViewDelegate.h"
 #include "registry/DeviceList.h"
 #include "registry/DeviceListModel.h"
+#include "registry/ui/ControlDeviceViewDelegate.h"
 
 #include <QColor>
 #include <QList>
@@ -116,7 +116,8 @@ public:
 
     // Actions.
     void Open();
-    void close();
+    // The power-off action (Btn2). Named apart from QWidget::close(), which closes a window.
+    void closeAction();
     void autoModel();
     void coldModel();
     void removeDryModel();
@@ -154,6 +155,10 @@ private:
     void connectSessionSignals();
     void applyReply(const ReplyEffects &effects);
     void showOffline();
+    // Tool tips and accessible names of the controls whose look alone says what they are.
+    void describeControls();
+    // "设备离线" in the label, and the unit marked offline in the list.
+    void showUnitOffline();
     void storeList();
     // Stops the session and hands the record back, once.
     void leave();

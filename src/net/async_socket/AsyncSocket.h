@@ -65,6 +65,8 @@ public:
 
     // Closes at once; a started connection ends with onSocketDidDisconnect alone.
     void disconnect();
+    // QObject's own disconnect overloads stay reachable beside the socket's.
+    using QObject::disconnect;
     // Close once the named queues have run empty; reads and writes queued afterwards are dropped.
     void disconnectAfterReading();
     void disconnectAfterWriting();

@@ -35,6 +35,10 @@ public:
     // unless set.
     void setTimeoutInterval(double seconds) { timeoutInterval_ = seconds; }
 
+    // The screen scale the requests' User-Agent names; 1.0 unless a program with a screen sets it.
+    void setScreenScale(double scale) { screenScale_ = scale; }
+    double screenScale() const { return screenScale_; }
+
     // The GET URL that asks for the checksum of value. The value is percent-encoded, so whatever a
     // stored record holds it stays the one query value (hexadecimal text is unchanged).
     QString requestURLFor(const QString &value) const;
@@ -60,11 +64,14 @@ private:
 
     QString base_;
     std::optional<double> timeoutInterval_;
+    double screenScale_ = 1.0;
     // Every order asks through an endpoint: a manager of its own for each request would make a
     // session, a delegate queue and three serializers per order, on the thread that gives it.
-    // Copies made after the first request share it; the time-out it was made with goes with it.
+    // Copies made after the first request share it; the time-out and screen scale it was made
+    // with go with it.
     mutable std::shared_ptr<HTTPSessionManager> manager_;
     mutable std::optional<double> managerTimeoutInterval_;
+    mutable double managerScreenScale_ = 1.0;
 };
 
 } // namespace splitac::net

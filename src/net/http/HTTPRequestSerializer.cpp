@@ -4,9 +4,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QLocale>
-#include <QScreen>
 #include <QStringEncoder>
 #include <QSysInfo>
 
@@ -35,14 +33,6 @@ std::optional<QString> transliterateToASCII(const QString &text) {
     icu::UnicodeString buffer(reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()));
     transliterator->transliterate(buffer);
     return QString(reinterpret_cast<const QChar *>(buffer.getBuffer()), buffer.length());
-}
-
-double screenScale() {
-    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        if (const QScreen *screen = QGuiApplication::primaryScreen())
-            return screen->devicePixelRatio();
-    }
-    return 1.0;
 }
 
 // The system's name and version, read once: QSysInfo reads them from a file on every call, and
@@ -74,6 +64,10 @@ HTTPRequestSerializer::HTTPRequestSerializer()
     headers_.insert(QStringLiteral("Accept-Language"),
                     acceptLanguageHeader(QLocale().uiLanguages()));
 
+    setScreenScale(1.0);
+}
+
+void HTTPRequestSerializer::setScreenScale(double scale) {
     QString name = QCoreApplication::applicationName();
     if (name.isEmpty())
         name = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
@@ -82,7 +76,7 @@ HTTPRequestSerializer::HTTPRequestSerializer()
         version = QStringLiteral("1.0");
     headers_.insert(QStringLiteral("User-Agent"),
                     userAgentHeader(name, version, systemDescription().productType,
-                                    systemDescription().productVersion, screenScale()));
+                                    systemDescription().productVersion, scale));
 }
 
 HTTPRequestSerializer::~HTTPRequestSerializer() = default;

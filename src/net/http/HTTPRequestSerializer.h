@@ -88,6 +88,11 @@ public:
     // The "Accept-Language" value for languages, most preferred first: at most six entries
     // weighted 1 down to 0.5, joined by ", ".
     static QString acceptLanguageHeader(const QStringList &preferredLanguages);
+    // Sets the "User-Agent" field for a screen of this scale (device pixels per logical pixel).
+    // The field says 1.00 until told otherwise: this library knows no screen, so a program with
+    // one passes its scale down (through ChecksumEndpoint::setScreenScale).
+    void setScreenScale(double scale);
+
     // The "User-Agent" value, transliterated to ASCII when it holds other characters.
     static QString userAgentHeader(const QString &name, const QString &version,
                                    const QString &model, const QString &systemVersion,

@@ -25,7 +25,8 @@ QList<BarButtonItem *> pair(QPushButton *button, QObject *target, Action action,
 } // namespace
 
 QList<BarButtonItem *> itemWithTarget(QObject *target, Action action, const QString &image,
-                                      const QString &highImage, qint64 spaceItemWidth) {
+                                      const QString &highImage, qint64 spaceItemWidth,
+                                      const QString &name) {
     // The pressed state swaps in highImage.
     auto *button =
         new platform::ui::ImageButton(platform::ui::pixmapAt(platform::ui::imagePath(image)),
@@ -35,6 +36,8 @@ QList<BarButtonItem *> itemWithTarget(QObject *target, Action action, const QStr
     button->setCursor(Qt::PointingHandCursor);
     button->setProperty("image", image);
     button->setProperty("highImage", highImage);
+    button->setAccessibleName(name);
+    button->setToolTip(name);
     return pair(button, target, std::move(action), spaceItemWidth);
 }
 

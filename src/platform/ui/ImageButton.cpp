@@ -1,6 +1,7 @@
 #include "platform/ui/ImageButton.h"
 
 #include <QPainter>
+#include <QPen>
 
 namespace splitac::platform::ui {
 
@@ -20,6 +21,12 @@ void ImageButton::paintEvent(QPaintEvent *) {
         return;
     QPainter painter(this);
     painter.drawPixmap(rect(), picture);
+    // The keyboard's place: a ring in the bar's text colour around the focused picture.
+    if (hasFocus()) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Qt::white, 2));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+    }
 }
 
 } // namespace splitac::platform::ui

@@ -1,7 +1,10 @@
 #include "platform/ui/NavigationController.h"
 
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationItem.h"
+
+#include <QAbstractButton>
 
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -54,6 +57,21 @@ void NavigationController::showTop() {
     top->loadViewIfNeeded();
     pages_->setCurrentWidget(top);
     bar_->setItem(top->navigationItem());
+}
+
+bool NavigationController::goBack() {
+    ViewController *top = topViewController();
+    if (stack_.size() < 2 || !top || top->presentedViewController())
+        return false;
+    for (BarButtonItem *item : top->navigationItem()->leftBarButtonItems()) {
+        if (auto *button = qobject_cast<QAbstractButton *>(item->customView());
+            button && button->isVisible() && button->isEnabled()) {
+            button->click();
+            return true;
+        }
+    }
+    popViewControllerAnimated(true);
+    return true;
 }
 
 } // namespace splitac::platform::ui

@@ -27,6 +27,10 @@ public:
     // Pops the top screen unless it is the root; answers the popped screen (already scheduled for
     // destruction) or nullptr.
     ViewController *popViewControllerAnimated(bool animated);
+    // What Esc does: the top screen's back action (its left bar button, so the screen leaves as
+    // the button makes it), or a plain pop when it has none. Nothing on the root screen, or while
+    // a screen is presented over the top one. True when it went back.
+    bool goBack();
 
 signals:
     void didPush(splitac::platform::ui::ViewController *controller, bool animated);

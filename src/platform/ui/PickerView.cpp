@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <QWheelEvent>
 
 namespace splitac::platform::ui {
@@ -34,6 +35,7 @@ void PickerView::reloadAllComponents() {
     loaded_ = false;
     loadIfNeeded();
     update();
+    describeSelection();
 }
 
 void PickerView::loadIfNeeded() const {
@@ -81,6 +83,7 @@ void PickerView::selectRow(int row, int component, bool animated) {
         return;
     components_[component].selected = row;
     update();
+    describeSelection();
 }
 
 QString PickerView::titleForRow(int row, int component) const {
@@ -125,6 +128,7 @@ void PickerView::pick(int component, int row) {
         return;
     components_[component].selected = row;
     update();
+    describeSelection();
     if (delegate_)
         delegate_->didSelectRow(this, row, component);
 }
@@ -167,28 +171,57 @@ void PickerView::paintEvent(QPaintEvent *) {
     }
 }
 
+int PickerView::rowAt(const QPoint &at, int *component) const {
+    *component = componentAt(at.x());
+    if (*component < 0)
+        return -1;
+    const QRect selected = rectForRow(selectedRowInComponent(*component), *component);
+    if (selected.isNull())
+        return -1;
+    // Rows are RowHeight apart from the selected one; above the first or below the last row
+    // there is none.
+    const int offset = at.y() - selected.top();
+    const int row = selectedRowInComponent(*component) +
+                    (offset >= 0 ? offset / RowHeight : -((-offset - 1) / RowHeight) - 1);
+    return row >= 0 && row < numberOfRowsInComponent(*component) ? row : -1;
+}
+
 void PickerView::mousePressEvent(QMouseEvent *event) {
     if (event->button() != Qt::LeftButton) {
         QWidget::mousePressEvent(event);
         return;
     }
-    const QPoint at = event->position().toPoint();
-    const int component = componentAt(at.x());
+    int component = -1;
+    const int row = rowAt(event->position().toPoint(), &component);
     if (component < 0)
         return;
-    const QRect selected = rectForRow(selectedRowInComponent(component), component);
-    if (selected.isNull())
-        return;
-    // Rows are RowHeight apart from the selected one; a click above the first or below the last
-    // row picks nothing.
-    const int offset = at.y() - selected.top();
-    const int row = selectedRowInComponent(component) +
-                    (offset >= 0 ? offset / RowHeight : -((-offset - 1) / RowHeight) - 1);
-    if (row >= 0 && row < numberOfRowsInComponent(component))
+    if (row >= 0)
         pick(component, row);
     else
         currentComponent_ = component;
     event->accept();
+}
+
+bool PickerView::event(QEvent *event) {
+    // The tool tip names the row under the pointer, as a screen reader names the selected one.
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        int component = -1;
+        const int row = rowAt(help->pos(), &component);
+        if (row >= 0)
+            QToolTip::showText(help->globalPos(), titleForRow(row, component), this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void PickerView::describeSelection() {
+    QStringList titles;
+    for (int c = 0; c < numberOfComponents(); ++c)
+        titles << titleForRow(selectedRowInComponent(c), c);
+    setAccessibleDescription(titles.join(u' '));
 }
 
 void PickerView::wheelEvent(QWheelEvent *event) {

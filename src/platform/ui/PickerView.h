@@ -64,6 +64,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     struct Component {
@@ -73,6 +74,10 @@ private:
     void loadIfNeeded() const;
     QRect componentRect(int component) const;
     int componentAt(int x) const;
+    // The row drawn at a point, -1 for none; *component gets the component there (-1 for none).
+    int rowAt(const QPoint &at, int *component) const;
+    // The selected rows' titles as the accessible description (what a screen reader reads out).
+    void describeSelection();
     // Moves a component to a row as the user asked, telling the delegate when it changed.
     void pick(int component, int row);
 

@@ -1,10 +1,15 @@
 #include "platform/ui/TableViewCell.h"
 
+#include <QContextMenuEvent>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPen>
+#include <QStyleHints>
 
 namespace splitac::platform::ui {
 
@@ -69,10 +74,34 @@ void TableViewCell::setSelected(bool selected, bool animated) {
 
 void TableViewCell::mousePressEvent(QMouseEvent *event) {
     pressed_ = event->button() == Qt::LeftButton;
+    if (pressed_) {
+        pressedAt_ = event->position().toPoint();
+        if (!holdTimer_) {
+            holdTimer_ = new QTimer(this);
+            holdTimer_->setSingleShot(true);
+            connect(holdTimer_, &QTimer::timeout, this, [this] {
+                // Held long enough: the actions, and the release that follows is no tap.
+                pressed_ = false;
+                emit menuRequested(mapToGlobal(pressedAt_));
+            });
+        }
+        holdTimer_->start(QGuiApplication::styleHints()->mousePressAndHoldInterval());
+    }
+    event->accept();
+}
+
+void TableViewCell::mouseMoveEvent(QMouseEvent *event) {
+    // A press that wanders off is a drag or a change of mind, not a long press.
+    if (holdTimer_ && holdTimer_->isActive() &&
+        (event->position().toPoint() - pressedAt_).manhattanLength() >=
+            QGuiApplication::styleHints()->startDragDistance())
+        holdTimer_->stop();
     event->accept();
 }
 
 void TableViewCell::mouseReleaseEvent(QMouseEvent *event) {
+    if (holdTimer_)
+        holdTimer_->stop();
     const bool inside = rect().contains(event->position().toPoint());
     if (pressed_ && inside && event->button() == Qt::LeftButton)
         emit tapped();
@@ -80,9 +109,44 @@ void TableViewCell::mouseReleaseEvent(QMouseEvent *event) {
     event->accept();
 }
 
+void TableViewCell::keyPressEvent(QKeyEvent *event) {
+    const bool menuKey = event->key() == Qt::Key_Menu ||
+                         (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
+    // A row that takes focus opens like a tap on Return, Enter or Space; the same keys on a control
+    // inside the row are that control's.
+    const bool press = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+                       event->key() == Qt::Key_Space;
+    if (press && hasFocus() && event->modifiers() == Qt::NoModifier) {
+        emit tapped();
+        event->accept();
+        return;
+    }
+    if (!menuKey) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    emit menuRequested(mapToGlobal(QPoint(width() / 2, height() / 2)));
+    event->accept();
+}
+
+void TableViewCell::contextMenuEvent(QContextMenuEvent *event) {
+    // From the keyboard the menu opens at the row, not wherever the pointer happens to be.
+    const QPoint at = event->reason() == QContextMenuEvent::Keyboard
+                          ? mapToGlobal(QPoint(width() / 2, height() / 2))
+                          : event->globalPos();
+    emit menuRequested(at);
+    event->accept();
+}
+
 void TableViewCell::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.fillRect(rect(), selected_ ? QColor(217, 217, 217) : palette().base().color());
+    // Only a row that takes focus (from the keyboard) shows where it is.
+    if (hasFocus()) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(palette().highlight().color(), 2));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 8, 8);
+    }
 }
 
 } // namespace splitac::platform::ui

@@ -2,6 +2,7 @@
 
 #include "platform/ui/IndexPath.h"
 
+#include <QTimer>
 #include <QWidget>
 
 class QFrame;
@@ -33,10 +34,18 @@ public:
 
 signals:
     void tapped();
+    // The row's actions are asked for, at globalPos: a right click, the Menu key (on the row or a
+    // control inside it), or a press held without moving (a long press, which is then no tap).
+    void menuRequested(const QPoint &globalPos);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    // The Menu key and Shift+F10 on the row or a control inside it that leaves them alone; Return,
+    // Enter and Space on a focused row.
+    void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
@@ -49,6 +58,8 @@ private:
     QLabel *detailTextLabel_ = nullptr;
     bool selected_ = false;
     bool pressed_ = false;
+    QPoint pressedAt_;
+    QTimer *holdTimer_ = nullptr;
 };
 
 } // namespace splitac::platform::ui

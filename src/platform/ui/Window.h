@@ -25,8 +25,14 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // Esc that no control took goes back one screen (see NavigationController::goBack).
+    void keyPressEvent(QKeyEvent *event) override;
+    // Return and Enter on a focused button of this window press it (watched on the application).
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    static bool insideAlert(const QWidget *widget);
+
     QPointer<ViewController> root_;
 };
 

@@ -7,6 +7,7 @@
 #include "control/OrderCatalogue.h"
 #include "control/ui/ControlDeviceViewController.h"
 #include "gateway/SimulatedGateway.h"
+#include "modbus/Registers.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
@@ -65,8 +66,8 @@ public:
     explicit Rig(std::chrono::milliseconds poll = 300ms, bool portBeyond16Bits = false) {
         unit_ = *UnitAddress::fromText(EUI, Station);
         UnitRegisters registers;
-        registers.mode = OrderCatalogue::ModeCooling;
-        registers.fanSpeed = OrderCatalogue::SpeedAutomatic;
+        registers.mode = modbus::mode::Cooling;
+        registers.fanSpeed = modbus::fan::Automatic;
         registers.setTemperature = 25;
         gateway_.addUnit(unit_, registers);
         QVERIFY(gateway_.start() != 0);
@@ -80,7 +81,7 @@ public:
         device->setEUI(EUI);
         device->setStation(Station);
         device->setState(1);
-        device->setModelIndex(OrderCatalogue::ModeCooling);
+        device->setModelIndex(modbus::mode::Cooling);
         device->setTemp(25);
         start({device}, *net::ChecksumEndpoint::fromString(front_->url()),
               [poll](app::AppDelegate &delegate) { delegate.setPanelTimingForTesting(poll, 1s); });
@@ -126,10 +127,10 @@ private slots:
         rig.front().release(stationAnd(OrderCatalogue::ModeAutomaticOrder));
         QTRY_COMPARE(rig.commandsReceived(), (QStringList{OrderCatalogue::ModeAutomaticOrder,
                                                           OrderCatalogue::ModeHeatingOrder}));
-        QTRY_COMPARE(rig.registers().mode, quint16(OrderCatalogue::ModeHeating));
+        QTRY_COMPARE(rig.registers().mode, quint16(modbus::mode::Heating));
         QTRY_COMPARE(ControlDeviceViewController::backgroundColorOf(panel->hotBtn4()),
                      ControlDeviceViewController::ActiveColor);
-        QCOMPARE(panel->device()->modelIndex(), quint64(OrderCatalogue::ModeHeating));
+        QCOMPARE(panel->device()->modelIndex(), quint64(modbus::mode::Heating));
     }
 
     void twoTapsWhileTheGatewayHasClosedTheConnectionBothArriveInOrder() {
@@ -152,7 +153,7 @@ private slots:
         QTRY_COMPARE(rig.commandsReceived(),
                      (QStringList{OrderCatalogue::PowerOff, OrderCatalogue::ModeHeatingOrder}));
         QCOMPARE(rig.registers().power, quint16(0));
-        QCOMPARE(rig.registers().mode, quint16(OrderCatalogue::ModeHeating));
+        QCOMPARE(rig.registers().mode, quint16(modbus::mode::Heating));
         QTRY_COMPARE(panel->settingTempLabel()->text(), QStringLiteral("待机"));
     }
 
@@ -167,14 +168,13 @@ private slots:
         Rig::tap(panel->Btn4()); // fan speed: low after automatic
         Rig::tap(panel->hotBtn4());
         // Whatever frames the closing connections swallowed go out again with the next polls.
-        QTRY_COMPARE_WITH_TIMEOUT(rig.registers().mode, quint16(OrderCatalogue::ModeHeating),
-                                  15000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.registers().mode, quint16(modbus::mode::Heating), 15000);
         QTRY_VERIFY_WITH_TIMEOUT(panel->session()->unconfirmedCommands().isEmpty(), 15000);
         const QStringList commands = rig.commandsReceived();
         QVERIFY2(commands.indexOf(OrderCatalogue::ModeAutomaticOrder) <
                      commands.lastIndexOf(OrderCatalogue::ModeHeatingOrder),
                  qPrintable(commands.join(u' ')));
-        QCOMPARE(rig.registers().fanSpeed, quint16(OrderCatalogue::SpeedLow));
+        QCOMPARE(rig.registers().fanSpeed, quint16(modbus::fan::Low));
     }
 
     void aTapWhileTheFirstConnectIsUnderWayReachesTheGateway() {
@@ -220,7 +220,7 @@ private slots:
                                   30000);
         QTRY_VERIFY_WITH_TIMEOUT(offline.size() >= 2, 15000);
         QCOMPARE(messages.texts, QStringList{message});
-        QCOMPARE(rig.registers().mode, quint16(OrderCatalogue::ModeCooling));
+        QCOMPARE(rig.registers().mode, quint16(modbus::mode::Cooling));
 
         // The service is back: the state shows again and the tap reaches the unit.
         if (failure == QStringLiteral("refusing"))
@@ -229,8 +229,7 @@ private slots:
             rig.front().holdAll(false);
         else
             rig.front().answerWith(std::nullopt);
-        QTRY_COMPARE_WITH_TIMEOUT(rig.registers().mode, quint16(OrderCatalogue::ModeHeating),
-                                  15000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.registers().mode, quint16(modbus::mode::Heating), 15000);
         QTRY_COMPARE_WITH_TIMEOUT(panel->settingTempLabel()->text(), QStringLiteral("25\u02DAC"),
                                   15000);
         QCOMPARE(messages.texts, QStringList{message});
@@ -269,7 +268,7 @@ private slots:
         Rig rig;
         QPointer<ControlDeviceViewController> panel = rig.openPanel();
         Rig::tap(panel->hotBtn4());
-        QTRY_COMPARE(panel->device()->modelIndex(), quint64(OrderCatalogue::ModeHeating));
+        QTRY_COMPARE(panel->device()->modelIndex(), quint64(modbus::mode::Heating));
         QSignalSpy stored(rig.delegate()->deviceList(), &registry::DeviceListModel::devicesChanged);
         if (path == QStringLiteral("back"))
             QTest::mouseClick(
@@ -282,7 +281,7 @@ private slots:
         QTRY_VERIFY(!panel || panel->session()->isClosed());
         QTRY_COMPARE(rig.gateway().connectionCount(), 0);
         QCOMPARE(stored.size(), 1);
-        QCOMPARE(rig.stored().first()->modelIndex(), quint64(OrderCatalogue::ModeHeating));
+        QCOMPARE(rig.stored().first()->modelIndex(), quint64(modbus::mode::Heating));
         // Closing the window and then popping leaves it at one write.
         if (panel)
             rig.navigation()->popViewControllerAnimated(false);

@@ -5,6 +5,7 @@
 #include "control/ui/InfoViewController.h"
 #include "gateway/SimulatedGateway.h"
 #include "history/HistoryStore.h"
+#include "modbus/Registers.h"
 #include "net/async_socket/AsyncSocket.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/BarButtonItem.h"
@@ -15,7 +16,8 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/Window.h"
 #include "registry/DeviceListStorage.h"
-#include "registry/EquipmentViewController.h"
+#include "registry/ui/DeviceTableViewCell.h"
+#include "registry/ui/EquipmentViewController.h"
 #include "support/AppUnderTest.h"
 #include "ui/overlay/LumoProgressHUD.h"
 #include "util/ui/ImageRotation.h"
@@ -189,6 +191,21 @@ private slots:
         QVERIFY(!animation::isRotating(panel->rotateImage()));
     }
 
+    // close() through the panel's own type is the widget's: it hides the panel and sends no order;
+    // switching off is closeAction(), the off button's.
+    void closeOnThePanelClosesAWidgetAndSwitchesNothingOff() {
+        Rig rig;
+        ControlDeviceViewController *panel = rig.openPanel();
+        QTRY_VERIFY(onLook(panel));
+        const int powerOrders = rig.requestsFor(QStringLiteral("0600000000"));
+        QVERIFY(panel->close());
+        QVERIFY(!panel->isVisible());
+        const int polls = rig.gateway().statistics().requests;
+        QTRY_VERIFY(rig.gateway().statistics().requests >= polls + 2);
+        QCOMPARE(rig.requestsFor(QStringLiteral("0600000000")), powerOrders);
+        QCOMPARE(rig.registers().power, 1);
+    }
+
     void theFanTurnsOnScreenAndNothingElseChanges() {
         Rig rig;
         ControlDeviceViewController *panel = rig.openPanel();
@@ -295,7 +312,7 @@ private slots:
         file.close();
 
         // A value that changes is shown, and its row's label is drawn again.
-        rig.gateway().setRegister(*UnitAddress::fromText(EUI, Station), UnitRegisters::Power, 0);
+        rig.gateway().setRegister(*UnitAddress::fromText(EUI, Station), modbus::reg::Power, 0);
         QLabel *state = info->tableView()->cellAt(6)->detailTextLabel();
         QTRY_COMPARE(state->text(), QStringLiteral("关机状态"));
         QTRY_VERIFY(watch.painted.contains(state));
@@ -432,7 +449,7 @@ private slots:
         ControlDeviceViewController *panel = rig.openPanel();
         QTRY_VERIFY(onLook(panel));
         rig.gateway().setRegister(*UnitAddress::fromText(EUI, Station),
-                                  UnitRegisters::OutletAirTemperature, 253);
+                                  modbus::reg::OutletAirTemperature, 253);
         Rig::tap(Rig::barButton(panel->navigationItem()->rightBarButtonItems()));
         auto *info =
             qobject_cast<control::InfoViewController *>(rig.navigation()->topViewController());
@@ -485,8 +502,8 @@ private slots:
         // Every poll now reads the measurements too, and each answer is one stored row.
         QTRY_VERIFY(rig.storedMeasurements().size() >= 5);
         const UnitAddress unit = *UnitAddress::fromText(EUI, Station);
-        rig.gateway().setRegister(unit, UnitRegisters::OutletAirTemperature, 243);
-        rig.gateway().setRegister(unit, UnitRegisters::Current, 1500);
+        rig.gateway().setRegister(unit, modbus::reg::OutletAirTemperature, 243);
+        rig.gateway().setRegister(unit, modbus::reg::Current, 1500);
         QTRY_VERIFY(!rig.storedMeasurements().isEmpty() &&
                     rig.storedMeasurements().last().outletTenths == 243);
         QTRY_COMPARE(chart->outletSeries()->count(), int(rig.storedMeasurements().size()));
@@ -563,7 +580,7 @@ private slots:
             // Moved aside, and the fresh history fills up and shows.
             QCOMPARE(aside.size(), 1);
             QTRY_VERIFY(info->historyChart()->showsChart());
-            QVERIFY(rig.storedMeasurements().size() >= 4);
+            QTRY_VERIFY(rig.storedMeasurements().size() >= 4);
         } else {
             QVERIFY(aside.isEmpty());
             QVERIFY(!info->historyChart()->showsChart());
@@ -628,11 +645,40 @@ private slots:
         const quint16 port = rig.gateway().port();
         rig.gateway().stop();
         QTRY_VERIFY(!panel->session()->isConnected());
-        rig.gateway().setRegister(*UnitAddress::fromText(EUI, Station),
-                                  UnitRegisters::SetTemperature, 19);
+        rig.gateway().setRegister(*UnitAddress::fromText(EUI, Station), modbus::reg::SetTemperature,
+                                  19);
         QCOMPARE(rig.gateway().start(QHostAddress(QHostAddress::LocalHost), port), port);
         QTRY_COMPARE(panel->device()->temp(), 19);
         QTRY_COMPARE(panel->settingTempLabel()->text(), QStringLiteral("19\u02DAC"));
+    }
+
+    // The list tells "离线" for a unit the panel found offline in this run, until a panel gets a
+    // state answer from it; the stored record never says so.
+    void theListShowsAUnitOfflineUntilItAnswersAgain() {
+        Rig rig;
+        const auto rowState = [&rig] {
+            auto *row =
+                static_cast<registry::DeviceTableViewCell *>(rig.list()->tableView()->cellAt(0));
+            return row ? row->stateLabel()->text() : QString();
+        };
+        const quint16 port = rig.gateway().port();
+        rig.gateway().stop();
+        ControlDeviceViewController *panel = rig.openPanel();
+        QTRY_COMPARE(panel->settingTempLabel()->text(), QStringLiteral("设备离线"));
+        QTest::mouseClick(Rig::barButton(panel->navigationItem()->leftBarButtonItems()),
+                          Qt::LeftButton);
+        QTRY_COMPARE(rig.navigation()->topViewController(), rig.list());
+        QCOMPARE(rowState(), QStringLiteral("离线"));
+        QCOMPARE(rig.stored().first()->state(), 0);
+        rig.shot(QStringLiteral("list-offline.png"));
+
+        QCOMPARE(rig.gateway().start(QHostAddress(QHostAddress::LocalHost), port), port);
+        panel = rig.openPanel();
+        QTRY_VERIFY(onLook(panel));
+        QTest::mouseClick(Rig::barButton(panel->navigationItem()->leftBarButtonItems()),
+                          Qt::LeftButton);
+        QTRY_COMPARE(rig.navigation()->topViewController(), rig.list());
+        QTRY_COMPARE(rowState(), QStringLiteral("开机 制冷 26\u02DAC"));
     }
 
     void splitAndPairedRepliesAreDecodedWhole_data() {
@@ -718,8 +764,7 @@ private slots:
         rig.gateway().clearReceivedRequests();
         panel->orderOperationWithOrderTag(QStringLiteral("04000D0003"));
         QTRY_VERIFY(rig.gateway().receivedRequests().contains(QStringLiteral("0104000D0003")));
-        rig.gateway().setRegister(*UnitAddress::fromText(EUI, Station), UnitRegisters::Current,
-                                  4321);
+        rig.gateway().setRegister(*UnitAddress::fromText(EUI, Station), modbus::reg::Current, 4321);
         QPointer<ControlDeviceViewController> alive = panel;
         QTest::mouseClick(Rig::barButton(panel->navigationItem()->leftBarButtonItems()),
                           Qt::LeftButton);

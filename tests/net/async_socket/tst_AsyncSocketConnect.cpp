@@ -23,6 +23,27 @@ class TestAsyncSocketConnect : public QObject {
 private slots:
     void cleanup() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
+    // The socket's own disconnect() closes the connection; QObject's overloads, reached through
+    // the socket's type, still cut signal connections and close nothing.
+    void qobjectDisconnectStaysBesideTheSocketsOwn() {
+        LoopbackPeer peer;
+        RecordingDelegate delegate;
+        AsyncSocket sock(&delegate);
+        QObject receiver;
+        bool renamed = false;
+        QObject::connect(&sock, &QObject::objectNameChanged, &receiver, [&] { renamed = true; });
+        QVERIFY(sock.connectToHost(QStringLiteral("127.0.0.1"), peer.port(), 3.0));
+        QTRY_VERIFY(sock.isConnected());
+
+        QVERIFY(sock.disconnect(&receiver));
+        sock.setObjectName(QStringLiteral("renamed"));
+        QVERIFY(!renamed);
+        QVERIFY(sock.isConnected());
+
+        sock.disconnect();
+        QVERIFY(sock.isDisconnected());
+    }
+
     void connectsAndReportsPeer_data() {
         QTest::addColumn<QString>("host");
         QTest::newRow("address") << QStringLiteral("127.0.0.1");

@@ -1,3 +1,4 @@
+#include "net/http/ChecksumEndpoint.h"
 #include "net/http/HTTPSessionManager.h"
 #include "net/http/NotificationCenter.h"
 #include "platform/url_session/LoopbackServer.h"
@@ -158,6 +159,32 @@ private slots:
         QVERIFY(!userAgent.isEmpty());
         QCOMPARE(QString::fromStdString(header(seen[0], "Accept-Language")), acceptLanguage);
         QCOMPARE(QString::fromStdString(header(seen[0], "User-Agent")), userAgent);
+    }
+
+    // The library knows no screen: its requests say scale 1.00 unless the program sets one.
+    void userAgentNamesTheScaleTheProgramSets_data() {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("no screen") << 1.0 << "; Scale/1.00)";
+        QTest::newRow("screen at 2x") << 2.0 << "; Scale/2.00)";
+    }
+    void userAgentNamesTheScaleTheProgramSets() {
+        QFETCH(double, scale);
+        QFETCH(QString, ending);
+        LoopbackServer server;
+        auto endpoint = net::ChecksumEndpoint::fromString(server.url(QString()));
+        QVERIFY(endpoint);
+        if (scale != 1.0)
+            endpoint->setScreenScale(scale);
+        bool answered = false;
+        endpoint->get(
+            QStringLiteral("010600000001"), [&](const QByteArray &) { answered = true; },
+            [&](const platform::Error &) { answered = true; });
+        QTRY_VERIFY(answered);
+        const auto seen = server.seen();
+        QCOMPARE(seen.size(), size_t(1));
+        const QString userAgent = QString::fromStdString(header(seen[0], "User-Agent"));
+        QVERIFY2(userAgent.endsWith(ending), qPrintable(userAgent));
     }
 
     void responseValidation_data() {

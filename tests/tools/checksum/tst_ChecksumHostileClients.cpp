@@ -22,6 +22,19 @@ const QByteArray kGet = "GET /kelvorant/CRC16?crc=01030000000A HTTP/1.1\r\nHost:
 // How long a test waits for something that should happen within a second or two.
 constexpr int kPatienceMs = 10000;
 
+// A request whose lines before the closing blank line take exactly `size` bytes (line endings
+// included), in header lines of at most 8,005 bytes, the last one saying "Connection: close".
+QByteArray headOfSize(qsizetype size) {
+    const QByteArray close = "Connection: close\r\n";
+    QByteArray head = kGet;
+    while (head.size() + close.size() < size) {
+        const qsizetype remaining = size - close.size() - head.size();
+        const qsizetype line = remaining > 8005 ? 8000 : remaining;
+        head += "X: " + QByteArray(line - 5, 'h') + "\r\n";
+    }
+    return head + close + "\r\n";
+}
+
 QByteArray headers(int count, int valueBytes) {
     QByteArray lines;
     for (int i = 0; i < count; ++i)
@@ -207,6 +220,11 @@ private slots:
         QTest::newRow("large head within the limits")
             << kGet + headers(90, 600) + "X-Line: " + QByteArray(8000, 'l') + "\r\n" + close
             << false << QList<int>{200} << QList<QByteArray>{"C5CD"};
+
+        QTest::newRow("head of 64 KiB")
+            << headOfSize(64 * 1024) << false << QList<int>{200} << QList<QByteArray>{"C5CD"};
+        QTest::newRow("head one byte over 64 KiB")
+            << headOfSize(64 * 1024 + 1) << false << QList<int>{431} << QList<QByteArray>{};
 
         QTest::newRow("huge body announced")
             << "POST /kelvorant/CRC16 HTTP/1.1\r\nContent-Length: 500000000\r\n\r\n" +

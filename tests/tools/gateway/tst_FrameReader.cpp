@@ -1,9 +1,11 @@
 #include "gateway/FrameReader.h"
-#include "gateway/ModbusSlave.h"
+#include "modbus/Crc16.h"
+#include "modbus/FramePrefix.h"
 
 #include <QTest>
 
 using namespace splitac::tools::gateway;
+namespace modbus = splitac::modbus;
 using Kind = FrameReader::Event::Kind;
 
 Q_DECLARE_METATYPE(splitac::tools::gateway::UnitAddress)
@@ -21,7 +23,7 @@ const UnitAddress kUnitC{hex("AABB"), 0x01};             // a shorter EUI
 const QList<UnitAddress> kUnits{kUnitA, kUnitB, kUnitC};
 
 QByteArray frame(const UnitAddress &unit, const QByteArray &request) {
-    return FrameReader::Prefix + unit.eui + request;
+    return modbus::framePrefix() + unit.eui + request;
 }
 
 const QByteArray kPoll = hex("01030000000585C9");
@@ -56,7 +58,7 @@ private slots:
     }
 
     void stationSelectsTheUnit() {
-        const QByteArray request = ModbusSlave::withCrc(hex("020300000005"));
+        const QByteArray request = modbus::withCrc(hex("020300000005"));
         QByteArray buffer = frame(kUnitB, request);
         const auto event = FrameReader::take(buffer, kUnits);
         QVERIFY(event);
@@ -94,7 +96,7 @@ private slots:
     }
 
     void unknownStationIsAnUnknownUnit() {
-        QByteArray buffer = frame(kUnitA, ModbusSlave::withCrc(hex("090300000005")));
+        QByteArray buffer = frame(kUnitA, modbus::withCrc(hex("090300000005")));
         const auto event = FrameReader::take(buffer, kUnits);
         QVERIFY(event);
         QCOMPARE(event->kind, Kind::UnknownUnit);
@@ -137,7 +139,7 @@ private slots:
         // The EUI 0006F000A9730100 begins with EUI 00 and station 06.
         const UnitAddress shortUnit{hex("00"), 0x06};
         const QByteArray longFrame = frame(kUnitA, kPoll);
-        const QByteArray shortFrame = frame(shortUnit, ModbusSlave::withCrc(hex("060300000005")));
+        const QByteArray shortFrame = frame(shortUnit, modbus::withCrc(hex("060300000005")));
         QTest::addColumn<QList<UnitAddress>>("units");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<Kind>("kind");
@@ -179,9 +181,9 @@ private slots:
     }
 
     void floodAfterAPrefixIsDroppedAtOnce() {
-        QByteArray buffer = FrameReader::Prefix + kUnitA.eui.left(3);
+        QByteArray buffer = modbus::framePrefix() + kUnitA.eui.left(3);
         QVERIFY(!FrameReader::take(buffer, kUnits)); // could still become a frame
-        buffer = FrameReader::Prefix + QByteArray(100000, '\0');
+        buffer = modbus::framePrefix() + QByteArray(100000, '\0');
         const auto event = FrameReader::take(buffer, kUnits);
         QVERIFY(event);
         QCOMPARE(event->kind, Kind::UnknownUnit);

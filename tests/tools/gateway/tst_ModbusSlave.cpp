@@ -1,8 +1,11 @@
 #include "gateway/ModbusSlave.h"
+#include "modbus/Crc16.h"
+#include "modbus/Registers.h"
 
 #include <QTest>
 
 using namespace splitac::tools::gateway;
+namespace modbus = splitac::modbus;
 
 namespace {
 
@@ -25,29 +28,27 @@ private slots:
             << hex("0104000D000321C8") << hex("01040600FA010403E8F804");
         QTest::newRow("write echo") << hex("01060003001879C0") << hex("01060003001879C0");
         QTest::newRow("read past register 4")
-            << ModbusSlave::withCrc(hex("010300000006")) << hex("018302C0F1");
+            << modbus::withCrc(hex("010300000006")) << hex("018302C0F1");
         QTest::newRow("read count 0")
-            << ModbusSlave::withCrc(hex("010300000000")) << ModbusSlave::withCrc(hex("018303"));
+            << modbus::withCrc(hex("010300000000")) << modbus::withCrc(hex("018303"));
         QTest::newRow("read count 126")
-            << ModbusSlave::withCrc(hex("01030000007E")) << ModbusSlave::withCrc(hex("018303"));
+            << modbus::withCrc(hex("01030000007E")) << modbus::withCrc(hex("018303"));
         QTest::newRow("input register below 0x0D")
-            << ModbusSlave::withCrc(hex("0104000C0001")) << ModbusSlave::withCrc(hex("018402"));
+            << modbus::withCrc(hex("0104000C0001")) << modbus::withCrc(hex("018402"));
         QTest::newRow("write register 4")
-            << ModbusSlave::withCrc(hex("010600040001")) << hex("018602C3A1");
-        QTest::newRow("write mode 3")
-            << ModbusSlave::withCrc(hex("010600010003")) << hex("0186030261");
+            << modbus::withCrc(hex("010600040001")) << hex("018602C3A1");
+        QTest::newRow("write mode 3") << modbus::withCrc(hex("010600010003")) << hex("0186030261");
         QTest::newRow("write power 2")
-            << ModbusSlave::withCrc(hex("010600000002")) << ModbusSlave::withCrc(hex("018603"));
+            << modbus::withCrc(hex("010600000002")) << modbus::withCrc(hex("018603"));
         QTest::newRow("write speed 4")
-            << ModbusSlave::withCrc(hex("010600020004")) << ModbusSlave::withCrc(hex("018603"));
+            << modbus::withCrc(hex("010600020004")) << modbus::withCrc(hex("018603"));
         QTest::newRow("write 15 degrees")
-            << ModbusSlave::withCrc(hex("01060003000F")) << ModbusSlave::withCrc(hex("018603"));
+            << modbus::withCrc(hex("01060003000F")) << modbus::withCrc(hex("018603"));
         QTest::newRow("write 31 degrees")
-            << ModbusSlave::withCrc(hex("01060003001F")) << ModbusSlave::withCrc(hex("018603"));
-        QTest::newRow("function 0x10")
-            << ModbusSlave::withCrc(hex("011000000001")) << hex("0190018DC0");
+            << modbus::withCrc(hex("01060003001F")) << modbus::withCrc(hex("018603"));
+        QTest::newRow("function 0x10") << modbus::withCrc(hex("011000000001")) << hex("0190018DC0");
         QTest::newRow("station is echoed")
-            << ModbusSlave::withCrc(hex("070300030001")) << ModbusSlave::withCrc(hex("070302001A"));
+            << modbus::withCrc(hex("070300030001")) << modbus::withCrc(hex("070302001A"));
     }
 
     void answers() {
@@ -60,12 +61,12 @@ private slots:
     void writesChangeOnlyWhatTheyAddress_data() {
         QTest::addColumn<quint16>("address");
         QTest::addColumn<quint16>("value");
-        QTest::newRow("power off") << UnitRegisters::Power << quint16(0);
-        QTest::newRow("heating") << UnitRegisters::Mode << quint16(1);
-        QTest::newRow("fan only") << UnitRegisters::Mode << quint16(6);
-        QTest::newRow("high speed") << UnitRegisters::FanSpeed << quint16(3);
-        QTest::newRow("16 degrees") << UnitRegisters::SetTemperature << quint16(16);
-        QTest::newRow("30 degrees") << UnitRegisters::SetTemperature << quint16(30);
+        QTest::newRow("power off") << modbus::reg::Power << quint16(0);
+        QTest::newRow("heating") << modbus::reg::Mode << quint16(1);
+        QTest::newRow("fan only") << modbus::reg::Mode << quint16(6);
+        QTest::newRow("high speed") << modbus::reg::FanSpeed << quint16(3);
+        QTest::newRow("16 degrees") << modbus::reg::SetTemperature << quint16(16);
+        QTest::newRow("30 degrees") << modbus::reg::SetTemperature << quint16(30);
     }
 
     void writesChangeOnlyWhatTheyAddress() {
@@ -78,36 +79,26 @@ private slots:
         request.append('\x01').append('\x06');
         request.append(char(address >> 8)).append(char(address & 0xFF));
         request.append(char(value >> 8)).append(char(value & 0xFF));
-        request = ModbusSlave::withCrc(request);
+        request = modbus::withCrc(request);
         QCOMPARE(ModbusSlave::answer(registers, request), request);
         QCOMPARE(registers, expected);
     }
 
     void refusedWriteChangesNothing() {
         UnitRegisters registers;
-        ModbusSlave::answer(registers, ModbusSlave::withCrc(hex("010600010005")));
+        ModbusSlave::answer(registers, modbus::withCrc(hex("010600010005")));
         QCOMPARE(registers, UnitRegisters());
     }
 
     void replyLengths() {
         UnitRegisters registers;
         // 03/04: 5 + byte count; 06 echo: 8; exception: 5.
-        QCOMPARE(ModbusSlave::answer(registers, ModbusSlave::withCrc(hex("010300000002"))).size(),
+        QCOMPARE(ModbusSlave::answer(registers, modbus::withCrc(hex("010300000002"))).size(),
                  5 + 4);
-        QCOMPARE(ModbusSlave::answer(registers, ModbusSlave::withCrc(hex("0104000E0002"))).size(),
+        QCOMPARE(ModbusSlave::answer(registers, modbus::withCrc(hex("0104000E0002"))).size(),
                  5 + 4);
-        QCOMPARE(ModbusSlave::answer(registers, ModbusSlave::withCrc(hex("010600000001"))).size(),
-                 8);
-        QCOMPARE(ModbusSlave::answer(registers, ModbusSlave::withCrc(hex("012B00000001"))).size(),
-                 5);
-    }
-
-    void crcCheck() {
-        QVERIFY(ModbusSlave::hasValidCrc(hex("01030000000585C9")));
-        QVERIFY(!ModbusSlave::hasValidCrc(hex("01030000000585C8")));
-        QVERIFY(!ModbusSlave::hasValidCrc(hex("010300000005C985"))); // bytes swapped
-        QVERIFY(!ModbusSlave::hasValidCrc(hex("FFFF")));
-        QVERIFY(!ModbusSlave::hasValidCrc(QByteArray()));
+        QCOMPARE(ModbusSlave::answer(registers, modbus::withCrc(hex("010600000001"))).size(), 8);
+        QCOMPARE(ModbusSlave::answer(registers, modbus::withCrc(hex("012B00000001"))).size(), 5);
     }
 
     void unitAddressFromText() {

@@ -4,6 +4,10 @@
 #include "gateway/GatewayConnection.h"
 #include "gateway/ModbusSlave.h"
 #include "gateway/SimulatedGateway.h"
+#include "modbus/Crc16.h"
+#include "modbus/FramePrefix.h"
+#include "modbus/Functions.h"
+#include "modbus/Registers.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>
@@ -19,6 +23,7 @@
 #include <unistd.h>
 
 using namespace splitac::tools::gateway;
+namespace modbus = splitac::modbus;
 
 namespace {
 
@@ -30,7 +35,7 @@ const UnitAddress kUnit{hex("0006F000A9730100"), 0x01};
 
 // A frame for `unit` carrying a request (station, function, four data bytes) and its CRC.
 QByteArray frame(const UnitAddress &unit, const QByteArray &requestWithoutCrc) {
-    return FrameReader::Prefix + unit.eui + ModbusSlave::withCrc(requestWithoutCrc);
+    return modbus::framePrefix() + unit.eui + modbus::withCrc(requestWithoutCrc);
 }
 
 const QByteArray kPollFrame = frame(kUnit, hex("010300000005"));
@@ -100,8 +105,8 @@ private slots:
         QFETCH(quint16, value);
         GatewayClient client(port_);
         QVERIFY(client.waitConnected());
-        const QByteArray echo = ModbusSlave::withCrc(request);
-        client.send(FrameReader::Prefix + kUnit.eui + echo);
+        const QByteArray echo = modbus::withCrc(request);
+        client.send(modbus::framePrefix() + kUnit.eui + echo);
         QCOMPARE(client.read(8).toHex(), echo.toHex());
         QCOMPARE(gateway_->registers(kUnit)->value(static_cast<quint16>(index)), value);
 
@@ -154,7 +159,7 @@ private slots:
         QVERIFY(client.waitConnected());
         client.send(kPollFrame + kPowerOffFrame + kMeasureFrame + kPollFrame);
         QCOMPARE(client.read(15).toHex(), kPollReplyOn.toHex());
-        QCOMPARE(client.read(8).toHex(), ModbusSlave::withCrc(hex("010600000000")).toHex());
+        QCOMPARE(client.read(8).toHex(), modbus::withCrc(hex("010600000000")).toHex());
         QCOMPARE(client.read(11).toHex(), hex("01040600FA010403E8F804").toHex());
         QCOMPARE(pollRegisters(client.read(15)).value(0, 99), quint16(0));
         QCOMPARE(gateway_->receivedRequests(),
@@ -251,12 +256,26 @@ private slots:
                 sentBytes += sent;
         };
         constexpr qint64 kMaxBytes = 64 * 1024 * 1024;
-        while (gateway_->statistics().mostPendingReplies < GatewayConnection::MaxPendingReplies &&
-               clock.elapsed() < 60000 && sentBytes < kMaxBytes) {
+        // Write on after the bound is reached until the gateway reads nothing more: sending
+        // stalls and the count of frames read stays the same over three waits in a row. (While
+        // the kernel still takes the gateway's replies its queue shrinks and it may read a little
+        // again; a gateway that went on reading would never come to rest before the cap.)
+        int quietWaits = 0;
+        qint64 lastRead = -1;
+        while (quietWaits < 3 && clock.elapsed() < 60000 && sentBytes < kMaxBytes) {
             pollfd entry{fd, POLLOUT, 0};
-            if (::poll(&entry, 1, 100) > 0)
+            if (::poll(&entry, 1, 200) > 0) {
                 sendSome(kMaxBytes);
+                quietWaits = 0;
+                continue;
+            }
+            const qint64 read = gateway_->statistics().requests;
+            const bool bounded =
+                gateway_->statistics().mostPendingReplies == GatewayConnection::MaxPendingReplies;
+            quietWaits = bounded && read == lastRead ? quietWaits + 1 : 0;
+            lastRead = read;
         }
+        QCOMPARE(quietWaits, 3);
         QCOMPARE(gateway_->statistics().mostPendingReplies, GatewayConnection::MaxPendingReplies);
         // Held back, not read to the end: frames wait in the kernel's buffers.
         QVERIFY(gateway_->statistics().requests < sentBytes / kPollFrame.size());
@@ -290,9 +309,9 @@ private slots:
     }
 
     void registersCanBeSetWhileRunning() {
-        QVERIFY(gateway_->setRegister(kUnit, UnitRegisters::Mode, 3)); // no check: a test value
+        QVERIFY(gateway_->setRegister(kUnit, modbus::reg::Mode, 3)); // no check: a test value
         QVERIFY(!gateway_->setRegister(kUnit, 0x0042, 1));
-        QVERIFY(!gateway_->setRegister({hex("00"), 1}, UnitRegisters::Mode, 1));
+        QVERIFY(!gateway_->setRegister({hex("00"), 1}, modbus::reg::Mode, 1));
         UnitRegisters measured = *gateway_->registers(kUnit);
         measured.current = 4321;
         QVERIFY(gateway_->setRegisters(kUnit, measured));
@@ -301,7 +320,7 @@ private slots:
         client.send(kPollFrame);
         QCOMPARE(pollRegisters(client.read(15)).value(1), quint16(3));
         client.send(frame(kUnit, hex("0104000F0001")));
-        QCOMPARE(client.read(7).toHex(), ModbusSlave::withCrc(hex("01040210E1")).toHex());
+        QCOMPARE(client.read(7).toHex(), modbus::withCrc(hex("01040210E1")).toHex());
     }
 
     void faultDelay() {
@@ -414,14 +433,14 @@ private slots:
 
     void faultExceptionReply() {
         GatewayFaults faults;
-        faults.exceptionCode = ModbusSlave::ServerDeviceFailure;
+        faults.exceptionCode = modbus::exception::ServerDeviceFailure;
         gateway_->setFaults(faults);
         GatewayClient client(port_);
         QVERIFY(client.waitConnected());
         client.send(kPowerOffFrame);
-        QCOMPARE(client.read(5).toHex(), ModbusSlave::withCrc(hex("018604")).toHex());
+        QCOMPARE(client.read(5).toHex(), modbus::withCrc(hex("018604")).toHex());
         client.send(kPollFrame);
-        QCOMPARE(client.read(5).toHex(), ModbusSlave::withCrc(hex("018304")).toHex());
+        QCOMPARE(client.read(5).toHex(), modbus::withCrc(hex("018304")).toHex());
         QCOMPARE(gateway_->registers(kUnit)->power, quint16(1)); // the unit did not act
     }
 
@@ -460,7 +479,7 @@ private slots:
         faults.exceptionCode = 0x06;
         gateway_->setFaults(faults);
         client.send(kPollFrame);
-        QCOMPARE(client.read(5).toHex(), ModbusSlave::withCrc(hex("018306")).toHex());
+        QCOMPARE(client.read(5).toHex(), modbus::withCrc(hex("018306")).toHex());
         gateway_->setFaults({});
         client.send(kPollFrame);
         QCOMPARE(client.read(15).toHex(), kPollReplyOn.toHex());
