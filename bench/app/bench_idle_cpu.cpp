@@ -7,7 +7,7 @@
 //
 //   bench_idle_cpu [--seconds S] [--rounds R] [--kinds list,panel-on,...]
 //   (children: --child KIND --seconds S --gateway G --service P, KIND one of list, panel-on,
-//    panel-info, minimised, panel-off, session, wake-ups, panel-on-no-history,
+//    panel-info, minimised, panel-off, session, wake-ups, fan-alone, panel-on-no-history,
 //    panel-off-no-history)
 
 #include "BenchApp.h"
@@ -18,6 +18,7 @@
 #include "control/ui/ControlDeviceViewController.h"
 #include "gateway/SimulatedGateway.h"
 #include "net/http/ChecksumEndpoint.h"
+#include "platform/ui/ImageNamed.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "registry/Device.h"
@@ -25,8 +26,10 @@
 #include "util/ui/ImageViewAnimation.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMap>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -38,7 +41,9 @@ namespace {
 // on (the fan turns; also with the information screen pushed over it, or with the window
 // minimised) or off, or on the list screen with a bare session polling the unit that is on.
 // The wake-ups phase is the list screen with a timer that does nothing at the fan's frame rate:
-// what waking the process that often costs before anything is drawn.
+// what waking the process that often costs before anything is drawn. The fan-alone phase adds,
+// beside the list screen, a bare window holding nothing but the fan's picture turning as the
+// panel turns it: what the turn itself costs through Qt's widgets, without the panel or polls.
 // Prints "cpu_ms X polls N fan running|paused|still".
 int child(const QString &kind, int seconds, quint16 gatewayPort, quint16 servicePort) {
     const QString station =
@@ -72,7 +77,8 @@ int child(const QString &kind, int seconds, quint16 gatewayPort, quint16 service
         if (!bench::waitFor([&polls] { return polls > 0; }, 15000))
             return 1;
         polls = 0;
-    } else if (kind != QLatin1String("list") && kind != QLatin1String("wake-ups")) {
+    } else if (kind != QLatin1String("list") && kind != QLatin1String("wake-ups") &&
+               kind != QLatin1String("fan-alone")) {
         panel = app.openPanel();
         if (!panel)
             return 1;
@@ -95,6 +101,22 @@ int child(const QString &kind, int seconds, quint16 gatewayPort, quint16 service
                 return 1;
         }
     }
+    std::unique_ptr<QWidget> bareWindow;
+    QLabel *turning = panel ? panel->rotateImage() : nullptr;
+    if (kind == QLatin1String("fan-alone")) {
+        bareWindow = std::make_unique<QWidget>();
+        bareWindow->resize(app.window()->size());
+        auto *fan = new QLabel(bareWindow.get());
+        fan->setGeometry(0, 0, 120, 120);
+        QPalette palette = fan->palette();
+        palette.setColor(QPalette::Window, QColor(142, 168, 225));
+        fan->setPalette(palette);
+        fan->setAutoFillBackground(true);
+        fan->setPixmap(platform::ui::imageNamed(QStringLiteral("fan")).pixmap(120, 120));
+        bareWindow->show();
+        animation::rotate360Degree(fan, 2, 5);
+        turning = fan;
+    }
     QTimer wakeUps;
     if (kind == QLatin1String("wake-ups")) {
         wakeUps.setTimerType(Qt::PreciseTimer);
@@ -107,9 +129,9 @@ int child(const QString &kind, int seconds, quint16 gatewayPort, quint16 service
     bench::runFor(qint64(seconds) * 1000);
     const double used = bench::processCpuMs() - before;
     const char *fan = "still";
-    if (panel && animation::rotationState(panel->rotateImage()) == QAbstractAnimation::Running)
+    if (turning && animation::rotationState(turning) == QAbstractAnimation::Running)
         fan = "running";
-    else if (panel && animation::isRotating(panel->rotateImage()))
+    else if (turning && animation::isRotating(turning))
         fan = "paused";
     std::printf("cpu_ms %.2f polls %d fan %s\n", used, polls, fan);
     return 0;
@@ -145,7 +167,7 @@ int main(int argc, char **argv) {
     QStringList kinds = {QStringLiteral("list"),       QStringLiteral("panel-on"),
                          QStringLiteral("panel-info"), QStringLiteral("minimised"),
                          QStringLiteral("panel-off"),  QStringLiteral("session"),
-                         QStringLiteral("wake-ups")};
+                         QStringLiteral("wake-ups"),   QStringLiteral("fan-alone")};
     // The same panels without the measurement history: what keeping it costs.
     kinds << QStringLiteral("panel-on-no-history") << QStringLiteral("panel-off-no-history");
     // A few kinds alone (the list screen, the baseline, always runs).
@@ -198,6 +220,7 @@ int main(int argc, char **argv) {
         {"panel-off", "panel of a unit that is off", 0},
         {"session", "the same polls through a session alone", 0},
         {"wake-ups", "the list screen woken at the fan's frame rate", 0},
+        {"fan-alone", "the fan's picture turning alone in a bare window", 0},
     };
     for (const auto &row : rows) {
         if (!kinds.contains(QLatin1String(row.kind)))
@@ -212,11 +235,18 @@ int main(int argc, char **argv) {
     const auto historyRow = [&](const char *with, const char *without, const char *what) {
         if (!kinds.contains(QLatin1String(with)) || !kinds.contains(QLatin1String(without)))
             return;
-        const double on = bench::median(perMinute[QLatin1String(with)]);
-        const double off = bench::median(perMinute[QLatin1String(without)]);
+        const std::vector<double> &withRuns = perMinute[QLatin1String(with)];
+        const std::vector<double> &withoutRuns = perMinute[QLatin1String(without)];
+        const double on = bench::median(withRuns);
+        const double off = bench::median(withoutRuns);
+        // Both kinds run in every round, close together in time: the difference within a round
+        // leaves out most of what drifts between rounds on a shared machine.
+        std::vector<double> paired;
+        for (size_t i = 0; i < std::min(withRuns.size(), withoutRuns.size()); ++i)
+            paired.push_back(withRuns[i] - withoutRuns[i]);
         std::printf("  the measurement history, %s: %.1f ms with it, %.1f ms without (%+.1f ms; "
-                    "goal at most +10)\n",
-                    what, on, off, on - off);
+                    "median of the rounds' differences %+.1f ms; goal at most +10)\n",
+                    what, on, off, on - off, bench::median(paired));
     };
     historyRow("panel-on", "panel-on-no-history", "panel of a unit that is on");
     historyRow("panel-off", "panel-off-no-history", "panel of a unit that is off");
