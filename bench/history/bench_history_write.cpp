@@ -5,8 +5,11 @@
 // the same row appended as a line to a text file and handed to the kernel (no sync, as the
 // history's NORMAL synchronous mode does not sync each write either). Kinds take turns in
 // rounds; medians and the 99th percentile per kind, and the ratio of medians to the baseline.
+// Then the writes as an idle panel makes them: one at a time with the program asleep in between
+// (caches gone cold, as after the 5 s between two polls), timed in CPU time of the writing thread,
+// which gives what the history adds to an idle panel per minute.
 //
-//   bench_history_write [--count N] [--rounds R] [--dir DIR]
+//   bench_history_write [--count N] [--rounds R] [--spaced N] [--gap MS] [--dir DIR]
 
 #include "BenchSupport.h"
 
@@ -21,7 +24,10 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <ctime>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace splitac;
 
@@ -37,6 +43,13 @@ double percentile(std::vector<double> values, double share) {
     return values[std::min(values.size() - 1, size_t(share * double(values.size())))];
 }
 
+// CPU time of the calling thread, in microseconds.
+double threadCpuMicros() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e6 + double(now.tv_nsec) / 1e3;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -45,6 +58,8 @@ int main(int argc, char **argv) {
     const QStringList arguments = QCoreApplication::arguments();
     const int count = std::max(1, bench::option(arguments, "--count", 2000));
     const int rounds = std::max(1, bench::option(arguments, "--rounds", 5));
+    const int spaced = std::max(1, bench::option(arguments, "--spaced", 50));
+    const int gapMs = std::max(1, bench::option(arguments, "--gap", 100));
     const qsizetype dirAt = arguments.indexOf(QStringLiteral("--dir"));
     // On the disk, not in memory: the default temporary folder of this machine is on its disk.
     QTemporaryDir dir(dirAt > 0 && dirAt + 1 < arguments.size()
@@ -146,6 +161,34 @@ int main(int argc, char **argv) {
                 "%s\n",
                 measurement / 1000, measurementP99 / 1000,
                 measurementP99 <= 1000 ? "met" : "NOT met");
+    // An idle panel writes a state answer per poll (12 a minute) and, with the information
+    // screen open, a measurement too; between two of them the program sleeps for seconds.
+    std::printf(
+        "spaced writes, %d of each kind, one every %d ms (CPU time of the writing thread):\n",
+        spaced, gapMs);
+    QMap<QString, std::vector<double>> cpu;
+    for (int i = 0; i < spaced; ++i) {
+        for (const QString &kind :
+             {QStringLiteral("state-unchanged"), QStringLiteral("measurement")}) {
+            ::usleep(useconds_t(gapMs) * 1000);
+            const double before = threadCpuMicros();
+            if (!writes[kind]()) {
+                std::fprintf(stderr, "a spaced %s write failed\n", qPrintable(kind));
+                return 1;
+            }
+            cpu[kind].push_back(threadCpuMicros() - before);
+        }
+    }
+    const double unchanged = bench::median(cpu[QStringLiteral("state-unchanged")]);
+    const double measured = bench::median(cpu[QStringLiteral("measurement")]);
+    std::printf("  state-unchanged  median %.1f us, 90th percentile %.1f us\n", unchanged,
+                percentile(cpu[QStringLiteral("state-unchanged")], 0.9));
+    std::printf("  measurement      median %.1f us, 90th percentile %.1f us\n", measured,
+                percentile(cpu[QStringLiteral("measurement")], 0.9));
+    std::printf("an idle panel's history per minute: %.2f ms (12 state answers), %.2f ms with the "
+                "information screen open (and 12 measurements)\n",
+                12 * unchanged / 1000, 12 * (unchanged + measured) / 1000);
+
     // Opening it again (integrity check, pruning) as the next start of a program does, after
     // this one closed it (the last program to close the file folds the log into it).
     const QString path = store.filePath();
