@@ -45,7 +45,9 @@ void HistoryStore::dropStatements() {
     lastState_.reset();
     findUnit_.reset();
     insertUnit_.reset();
+    dataVersion_.reset();
     unitIds_.clear();
+    knownStates_.clear();
 }
 
 void HistoryStore::close() {
@@ -212,6 +214,15 @@ std::optional<StateChange> HistoryStore::lastState(qint64 unit, QSqlError *why,
     return read(query);
 }
 
+std::optional<qint64> HistoryStore::dataVersion() {
+    QSqlQuery &query = prepared(dataVersion_, "PRAGMA data_version");
+    if (!query.exec() || !query.next())
+        return std::nullopt;
+    const qint64 version = query.value(0).toLongLong();
+    query.finish();
+    return version;
+}
+
 platform::Error HistoryStore::addStateChange(const UnitKey &unit, const StateChange &state,
                                              bool *written) {
     if (written)
@@ -222,6 +233,14 @@ platform::Error HistoryStore::addStateChange(const UnitKey &unit, const StateCha
     const std::optional<qint64> id = unitId(unit, true, &error);
     if (!id)
         return error;
+    // An answer that repeats the settings this store last read or wrote for the unit, with no
+    // other program's write since, changes nothing: it is settled without the write lock, which
+    // every poll of an idle panel would otherwise take and give back.
+    if (const auto known = knownStates_.constFind(*id);
+        known != knownStates_.cend() && known->state.sameSettings(state)) {
+        if (const std::optional<qint64> version = dataVersion(); version == known->version)
+            return {};
+    }
     // The comparison with the last row and the insert are one step, so that two programs that
     // read the same change store it once.
     if (const std::optional<QSqlError> why = execute(QStringLiteral("BEGIN IMMEDIATE")))
@@ -232,8 +251,12 @@ platform::Error HistoryStore::addStateChange(const UnitKey &unit, const StateCha
         rollback();
         return writeFailed(why);
     }
+    // Read under the write lock: no other program can write between the row and this count.
+    const std::optional<qint64> version = dataVersion();
     if (last && last->sameSettings(state)) {
         rollback();
+        if (version)
+            knownStates_.insert(*id, KnownState{*last, *version});
         return {};
     }
     QSqlQuery &insert =
@@ -254,6 +277,11 @@ platform::Error HistoryStore::addStateChange(const UnitKey &unit, const StateCha
         rollback();
         return writeFailed(*why);
     }
+    // This connection's own commits leave its data version as it was.
+    if (version)
+        knownStates_.insert(*id, KnownState{state, *version});
+    else
+        knownStates_.remove(*id);
     if (written)
         *written = true;
     emit stateChangeAdded(unit, state);
@@ -330,6 +358,8 @@ qint64 HistoryStore::prune(const QDateTime &before, platform::Error *error) {
     if (!isOpen())
         return 0;
     qint64 removed = 0;
+    // A unit's last settings may be among what goes.
+    knownStates_.clear();
     for (const QString &table : {QStringLiteral("measurements"), QStringLiteral("state_changes")}) {
         QSqlError why;
         {

@@ -96,6 +96,8 @@ private:
     platform::Error readFailed(const QSqlQuery &query) const;
     // The unit's last stored settings; *why is set when they could not be read.
     std::optional<StateChange> lastState(qint64 unit, QSqlError *why, const QDateTime &before = {});
+    // SQLite's count of the file's changes by other connections (none when it cannot be read).
+    std::optional<qint64> dataVersion();
     void dropStatements();
 
     HistoryFile file_;
@@ -106,6 +108,14 @@ private:
     std::unique_ptr<QSqlQuery> lastState_;
     std::unique_ptr<QSqlQuery> findUnit_;
     std::unique_ptr<QSqlQuery> insertUnit_;
+    std::unique_ptr<QSqlQuery> dataVersion_;
+    // Per unit id, the last settings this store read from or wrote to the file, and the file's
+    // data version then: while no other program has written since, they are still the last.
+    struct KnownState {
+        StateChange state;
+        qint64 version = 0;
+    };
+    QHash<qint64, KnownState> knownStates_;
 };
 
 } // namespace splitac::history

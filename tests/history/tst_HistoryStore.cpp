@@ -163,6 +163,50 @@ private slots:
         QCOMPARE(store.lastStateChange(Kitchen), std::optional<StateChange>(expected.last()));
     }
 
+    void aRepeatAfterAnotherProgramsChangeIsStored() {
+        HistoryStore app(path());
+        QVERIFY(!app.open(Base));
+        bool written = false;
+        QVERIFY(!app.addStateChange(Kitchen, state(Base, true), &written));
+        QVERIFY(written);
+        QVERIFY(!app.addStateChange(Kitchen, state(Base.addSecs(5), true), &written));
+        QVERIFY(!written);
+        {
+            // Another program (splitac-ctl) reads the unit off.
+            HistoryStore other(path());
+            QVERIFY(!other.open(Base));
+            QVERIFY(!other.addStateChange(Kitchen, state(Base.addSecs(10), false), &written));
+            QVERIFY(written);
+        }
+        // The app's next answer repeats what it stored itself, but the unit has been off since.
+        QVERIFY(!app.addStateChange(Kitchen, state(Base.addSecs(15), true), &written));
+        QVERIFY(written);
+        QCOMPARE(app.stateChanges(Kitchen, Base.addDays(-1)),
+                 (QList<StateChange>{state(Base, true), state(Base.addSecs(10), false),
+                                     state(Base.addSecs(15), true)}));
+    }
+
+    void aRepeatDoesNotWaitForAnotherProgramsWrite() {
+        HistoryStore store(path());
+        QVERIFY(!store.open(Base));
+        QVERIFY(!store.addStateChange(Kitchen, state(Base, true)));
+        const QString connection = QStringLiteral("another program");
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+            other.setDatabaseName(path());
+            QVERIFY(other.open());
+            // Holds the file's write lock, as a long write of another program does.
+            QVERIFY(QSqlQuery(other).exec(QStringLiteral("BEGIN IMMEDIATE")));
+            bool written = true;
+            QVERIFY(!store.addStateChange(Kitchen, state(Base.addSecs(5), true), &written));
+            QVERIFY(!written);
+            QVERIFY(store.isOpen());
+            QVERIFY(QSqlQuery(other).exec(QStringLiteral("ROLLBACK")));
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(connection);
+    }
+
     void pruneAtOpenKeepsThirtyDays() {
         {
             HistoryStore store(path());

@@ -73,9 +73,12 @@ void EquipmentViewController::viewDidLoad() {
         this, [this] { addDevice(); }, QStringLiteral("addDevice"), QStringLiteral("addDevice"), -8,
         tr("添加设备")));
     tableView()->setSeparatorStyle(platform::ui::TableView::SeparatorStyle::None);
-    setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("splitac--registry--EquipmentViewController { %1 }")
-                      .arg(colorSheet(234, 234, 234)));
+    // The screen's grey comes through its palette: a style sheet here would put every widget of
+    // the list under the style sheet style, which the start pays for in polishing them all.
+    QPalette grey = palette();
+    grey.setColor(QPalette::Window, QColor(234, 234, 234));
+    setPalette(grey);
+    setAutoFillBackground(true);
     tableView()->reloadData();
     if (const platform::Error &error = model_.loadError())
         showNotice(tr("提示"), error.localizedDescription());
