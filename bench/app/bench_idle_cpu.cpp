@@ -8,7 +8,7 @@
 //   bench_idle_cpu [--seconds S] [--rounds R] [--kinds list,panel-on,...]
 //   (children: --child KIND --seconds S --gateway G --service P, KIND one of list, panel-on,
 //    panel-info, minimised, panel-off, session, wake-ups, fan-alone, panel-on-no-history,
-//    panel-off-no-history)
+//    panel-off-no-history, panel-on-sql-only)
 
 #include "BenchApp.h"
 #include "BenchSupport.h"
@@ -28,10 +28,13 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMap>
+#include <QSqlDatabase>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <optional>
 
 using namespace splitac;
 
@@ -51,7 +54,17 @@ int child(const QString &kind, int seconds, quint16 gatewayPort, quint16 service
     // The real app's timing and its network probe at the first appearance of the list.
     bench::BenchApp app(gatewayPort, station, servicePort, std::nullopt, true);
     // The same panel with no measurement history kept: what the history store costs.
-    app.setKeepsHistory(!kind.endsWith(QLatin1String("-no-history")));
+    const bool sqlOnly = kind == QLatin1String("panel-on-sql-only");
+    app.setKeepsHistory(!kind.endsWith(QLatin1String("-no-history")) && !sqlOnly);
+    // No history either, but Qt's SQLite driver loaded and a connection open, as the history
+    // has them: what having them in the process costs, apart from the history's own work.
+    std::optional<QSqlDatabase> loaded;
+    if (sqlOnly) {
+        loaded = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
+        loaded->setDatabaseName(QStringLiteral(":memory:"));
+        if (!loaded->open())
+            return 1;
+    }
     if (!app.launch())
         return 1;
     int polls = 0;
@@ -169,7 +182,8 @@ int main(int argc, char **argv) {
                          QStringLiteral("panel-off"),  QStringLiteral("session"),
                          QStringLiteral("wake-ups"),   QStringLiteral("fan-alone")};
     // The same panels without the measurement history: what keeping it costs.
-    kinds << QStringLiteral("panel-on-no-history") << QStringLiteral("panel-off-no-history");
+    kinds << QStringLiteral("panel-on-no-history") << QStringLiteral("panel-off-no-history")
+          << QStringLiteral("panel-on-sql-only");
     // A few kinds alone (the list screen, the baseline, always runs).
     if (const qsizetype at = arguments.indexOf(QStringLiteral("--kinds"));
         at > 0 && at + 1 < arguments.size()) {
@@ -245,10 +259,13 @@ int main(int argc, char **argv) {
         for (size_t i = 0; i < std::min(withRuns.size(), withoutRuns.size()); ++i)
             paired.push_back(withRuns[i] - withoutRuns[i]);
         std::printf("  the measurement history, %s: %.1f ms with it, %.1f ms without (%+.1f ms; "
-                    "median of the rounds' differences %+.1f ms; goal at most +10)\n",
-                    what, on, off, on - off, bench::median(paired));
+                    "median of the rounds' differences %+.1f ms%s)\n",
+                    what, on, off, on - off, bench::median(paired),
+                    std::strcmp(with, "panel-on-sql-only") ? "; goal at most +10" : "");
     };
     historyRow("panel-on", "panel-on-no-history", "panel of a unit that is on");
     historyRow("panel-off", "panel-off-no-history", "panel of a unit that is off");
+    historyRow("panel-on-sql-only", "panel-on-no-history",
+               "only Qt's SQLite driver loaded, panel of a unit that is on");
     return 0;
 }
