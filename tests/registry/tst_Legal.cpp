@@ -43,7 +43,7 @@ private slots:
         QTest::newRow("empty components count as 0") << "1..2.3" << true;
         QTest::newRow("three dots alone") << "..." << true;
         QTest::newRow("300") << "300.1.1.1" << false;
-        QTest::newRow("256 in the last part") << "10.0.0.256" << false;
+        QTest::newRow("256 in the last part") << "127.0.0.256" << false;
         QTest::newRow("256 in the first part") << "256.0.0.1" << false;
         QTest::newRow("three components") << "1.2.3" << false;
         QTest::newRow("five components") << "1.2.3.4.5" << false;
