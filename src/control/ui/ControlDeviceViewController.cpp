@@ -6,6 +6,7 @@
 #include "platform/DeferredCalls.h"
 #include "platform/ui/AlertAction.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/BackgroundFill.h"
 #include "platform/ui/BarButtonItemExtension.h"
 #include "platform/ui/ImageNamed.h"
 #include "platform/ui/NavigationController.h"
@@ -35,14 +36,6 @@ const QColor SecondViewColor{233, 233, 233};
 // A cleared mode button still shows its title and outline on the grey area.
 const QColor ClearedTitleColor{90, 90, 90};
 constexpr int ButtonFontPixels = 15;
-
-// Gives a frame its background colour through its palette.
-void fill(QWidget *view, const QColor &color) {
-    QPalette palette = view->palette();
-    palette.setColor(QPalette::Window, color);
-    view->setPalette(palette);
-    view->setAutoFillBackground(true);
-}
 } // namespace
 
 ControlDeviceViewController::ControlDeviceViewController(QWidget *parent)
@@ -317,11 +310,11 @@ void ControlDeviceViewController::setup() {
     describeControls();
     navigationItem()->setTitle(tr("设备控制"));
 
-    fill(firstView(), FirstViewColor);
-    fill(secondView(), SecondViewColor);
+    platform::ui::fillBackground(firstView(), FirstViewColor);
+    platform::ui::fillBackground(secondView(), SecondViewColor);
     // The fan fills its own background with the area's colour, so a frame of the turning fan
     // repaints the fan alone.
-    fill(rotateImage(), FirstViewColor);
+    platform::ui::fillBackground(rotateImage(), FirstViewColor);
 
     pickerView()->setDataSource(this);
     pickerView()->setDelegate(this);

@@ -3,6 +3,7 @@
 #include "control/UnitHistoryWriter.h"
 #include "control/ui/HistoryChartView.h"
 #include "history/HistoryStore.h"
+#include "platform/ui/BackgroundFill.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TableViewCell.h"
 
@@ -75,10 +76,7 @@ int InfoViewController::screenHeight() const {
 
 void InfoViewController::viewDidLoad() {
     tableView()->show();
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, QColor(243, 243, 243));
-    setPalette(palette);
-    setAutoFillBackground(true);
+    platform::ui::fillBackground(this, QColor(243, 243, 243));
     navigationItem()->setTitle(tr("设备信息"));
     // Under the rows: how the unit has been doing.
     historyChart_ = new HistoryChartView;

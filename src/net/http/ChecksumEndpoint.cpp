@@ -54,8 +54,7 @@ bool ChecksumEndpoint::isOffline(const platform::Error &error) {
 
 void ChecksumEndpoint::get(const QString &value, const Success &success,
                            const Failure &failure) const {
-    if (!manager_ || managerTimeoutInterval_ != timeoutInterval_ ||
-        managerScreenScale_ != screenScale_) {
+    if (!manager_) {
         manager_ = HTTPSessionManager::manager();
         auto serializer = HTTPResponseSerializer::serializer();
         serializer->setAcceptableContentTypes(
@@ -66,8 +65,6 @@ void ChecksumEndpoint::get(const QString &value, const Success &success,
             manager_->requestSerializer()->setTimeoutInterval(*timeoutInterval_);
         if (screenScale_ != 1.0)
             manager_->requestSerializer()->setScreenScale(screenScale_);
-        managerTimeoutInterval_ = timeoutInterval_;
-        managerScreenScale_ = screenScale_;
     }
     // The manager keeps itself alive until its tasks have completed, whatever becomes of the
     // endpoint.

@@ -33,10 +33,16 @@ public:
 
     // Seconds a request may take before it fails as timed out; the HTTP client's default (60 s)
     // unless set.
-    void setTimeoutInterval(double seconds) { timeoutInterval_ = seconds; }
+    void setTimeoutInterval(double seconds) {
+        timeoutInterval_ = seconds;
+        manager_.reset(); // the next request makes a manager with the new time-out
+    }
 
     // The screen scale the requests' User-Agent names; 1.0 unless a program with a screen sets it.
-    void setScreenScale(double scale) { screenScale_ = scale; }
+    void setScreenScale(double scale) {
+        screenScale_ = scale;
+        manager_.reset();
+    }
     double screenScale() const { return screenScale_; }
 
     // The GET URL that asks for the checksum of value. The value is percent-encoded, so whatever a
@@ -67,11 +73,9 @@ private:
     double screenScale_ = 1.0;
     // Every order asks through an endpoint: a manager of its own for each request would make a
     // session, a delegate queue and three serializers per order, on the thread that gives it.
-    // Copies made after the first request share it; the time-out and screen scale it was made
-    // with go with it.
+    // Copies made after the first request share it; a copy given another time-out or screen
+    // scale drops its share and makes its own.
     mutable std::shared_ptr<HTTPSessionManager> manager_;
-    mutable std::optional<double> managerTimeoutInterval_;
-    mutable double managerScreenScale_ = 1.0;
 };
 
 } // namespace splitac::net

@@ -1,5 +1,6 @@
 #include "platform/ui/TableView.h"
 
+#include "platform/ui/BackgroundFill.h"
 #include "platform/ui/TableViewCell.h"
 
 #include <QFrame>
@@ -33,10 +34,7 @@ TableView::TableView(Style style, QWidget *parent)
         "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
         "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
     if (style_ == Style::Grouped) {
-        QPalette palette = content_->palette();
-        palette.setColor(QPalette::Window, QColor(239, 239, 244));
-        content_->setPalette(palette);
-        content_->setAutoFillBackground(true);
+        fillBackground(content_, QColor(239, 239, 244));
     }
 }
 

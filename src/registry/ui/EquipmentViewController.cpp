@@ -3,6 +3,7 @@
 #include "platform/ConsoleLog.h"
 #include "platform/DeferredCalls.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/BackgroundFill.h"
 #include "platform/ui/BarButtonItemExtension.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
@@ -75,10 +76,7 @@ void EquipmentViewController::viewDidLoad() {
     tableView()->setSeparatorStyle(platform::ui::TableView::SeparatorStyle::None);
     // The screen's grey comes through its palette: a style sheet here would put every widget of
     // the list under the style sheet style, which the start pays for in polishing them all.
-    QPalette grey = palette();
-    grey.setColor(QPalette::Window, QColor(234, 234, 234));
-    setPalette(grey);
-    setAutoFillBackground(true);
+    platform::ui::fillBackground(this, QColor(234, 234, 234));
     tableView()->reloadData();
     if (const platform::Error &error = model_.loadError())
         showNotice(tr("提示"), error.localizedDescription());
