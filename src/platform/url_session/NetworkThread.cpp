@@ -1,5 +1,7 @@
 #include "platform/url_session/NetworkThread.h"
 
+#include "platform/url_session/Transports.h"
+
 #include <QCoreApplication>
 #include <QMutex>
 #include <QThread>
@@ -13,10 +15,9 @@ namespace {
 
 struct Instance {
     QThread thread;
-    // Lives on the network thread; jobs are queued to it. The access manager and every task
-    // runner are its children.
+    // Lives on the network thread; jobs are queued to it.
     std::unique_ptr<QObject> context;
-    QNetworkAccessManager *manager = nullptr; // created on the network thread
+    std::unique_ptr<Transports> transports; // made on the network thread by its first job
 };
 
 QMutex instanceMutex;
@@ -31,22 +32,10 @@ void shutDown() {
     }
     if (!dying)
         return;
-    QObject *context = dying->context.get();
-    // Runners and replies go on their own thread, runners first so that no reply reports to
-    // one while the access manager aborts it; tasks still running then never complete, as the
-    // process is ending.
+    // The transports go on their own thread, with the tasks still running, which never complete
+    // as the process is ending.
     QMetaObject::invokeMethod(
-        context,
-        [dying, context] {
-            const QObjectList children = context->children();
-            for (QObject *child : children) {
-                if (child != dying->manager)
-                    delete child;
-            }
-            delete dying->manager;
-            dying->manager = nullptr;
-        },
-        Qt::BlockingQueuedConnection);
+        dying->context.get(), [dying] { dying->transports.reset(); }, Qt::BlockingQueuedConnection);
     dying->thread.quit();
     dying->thread.wait();
     delete dying;
@@ -74,16 +63,12 @@ void NetworkThread::post(Job job) {
     Instance *current = ensureInstance();
     if (!current)
         return;
-    QObject *context = current->context.get();
     QMetaObject::invokeMethod(
-        context,
-        [current, context, job = std::move(job)] {
-            if (!current->manager) {
-                current->manager = new QNetworkAccessManager(context);
-                current->manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-                current->manager->setAutoDeleteReplies(false);
-            }
-            job(*current->manager);
+        current->context.get(),
+        [current, job = std::move(job)] {
+            if (!current->transports)
+                current->transports = std::make_unique<Transports>();
+            job(*current->transports);
         },
         Qt::QueuedConnection);
 }

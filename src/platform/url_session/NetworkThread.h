@@ -2,19 +2,19 @@
 
 #include "platform/dispatch/DispatchQueue.h"
 
-#include <QNetworkAccessManager>
-
 #include <functional>
 
 namespace splitac::url_session {
 
-// The one thread on which every session's requests run, with its network access manager. It is
-// started on first use and stopped when the application object is destroyed.
+class Transports;
+
+// The one thread on which every session's requests run, with the transports they are sent by. It
+// is started on first use and stopped when the application object is destroyed.
 class NetworkThread final {
 public:
     NetworkThread() = delete;
 
-    using Job = std::function<void(QNetworkAccessManager &)>;
+    using Job = std::function<void(Transports &)>;
     // Runs job on the network thread, after the jobs posted before it. Requires an application
     // object; without one the job is dropped.
     static void post(Job job);

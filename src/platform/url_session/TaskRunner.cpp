@@ -1,29 +1,19 @@
 #include "platform/url_session/TaskRunner.h"
 
+#include "platform/url_session/Transfer.h"
+#include "platform/url_session/Transports.h"
 #include "platform/url_session/URLError.h"
 #include "platform/url_session/URLSession.h"
 #include "platform/url_session/URLSessionDataTask.h"
 #include "platform/url_session/URLSessionDelegate.h"
 
-#include <QNetworkRequest>
-
 namespace splitac::url_session {
 
-namespace {
-
-// Failures of the network layer and of proxies; the other reply errors stand for an HTTP status
-// and are a delivered response, not a transport failure.
-bool isTransportError(QNetworkReply::NetworkError error) {
-    return error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
-}
-
-} // namespace
-
-TaskRunner::TaskRunner(QNetworkAccessManager &manager, std::shared_ptr<URLSessionDataTask> task,
+TaskRunner::TaskRunner(Transports &transports, std::shared_ptr<URLSessionDataTask> task,
                        std::shared_ptr<URLSession> session,
                        std::shared_ptr<URLSessionDelegate> delegate)
-    : QObject(manager.parent())
-    , manager_(manager)
+    : QObject(&transports.runners())
+    , transports_(transports)
     , task_(std::move(task))
     , session_(std::move(session))
     , delegate_(std::move(delegate)) {
@@ -34,11 +24,8 @@ TaskRunner::TaskRunner(QNetworkAccessManager &manager, std::shared_ptr<URLSessio
 TaskRunner::~TaskRunner() {
     if (task_->runner_ == this)
         task_->runner_ = nullptr;
-    if (reply_) {
-        reply_->disconnect(this);
-        reply_->abort();
-        reply_->deleteLater();
-    }
+    if (transfer_)
+        transfer_->abort();
 }
 
 void TaskRunner::start() {
@@ -56,38 +43,31 @@ void TaskRunner::start() {
         return;
     }
 
-    QNetworkRequest networkRequest(url);
+    TransferRequest transferRequest;
+    transferRequest.method = request.httpMethod().toLatin1();
+    transferRequest.url = url;
+    transferRequest.body = request.httpBody();
     const URLSessionConfiguration &configuration = session_->configuration();
     for (const auto &[name, value] : configuration.httpAdditionalHeaders) {
         if (request.valueForHTTPHeaderField(name).isNull())
-            networkRequest.setRawHeader(name.toLatin1(), value.toUtf8());
+            transferRequest.headerFields.append({name.toLatin1(), value.toUtf8()});
     }
     for (const auto &[name, value] : request.allHTTPHeaderFields())
-        networkRequest.setRawHeader(name.toLatin1(), value.toUtf8());
-    if (!configuration.httpShouldSetCookies || !request.httpShouldHandleCookies()) {
-        networkRequest.setAttribute(QNetworkRequest::CookieLoadControlAttribute,
-                                    QNetworkRequest::Manual);
-        networkRequest.setAttribute(QNetworkRequest::CookieSaveControlAttribute,
-                                    QNetworkRequest::Manual);
-    }
-    networkRequest.setAttribute(QNetworkRequest::HttpPipeliningAllowedAttribute,
-                                request.httpShouldUsePipelining());
-    networkRequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    networkRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                                URLRequest::cacheLoadControl(request.cachePolicy()));
+        transferRequest.headerFields.append({name.toLatin1(), value.toUtf8()});
+    transferRequest.handlesCookies =
+        configuration.httpShouldSetCookies && request.httpShouldHandleCookies();
+    transferRequest.usesPipelining = request.httpShouldUsePipelining();
+    transferRequest.cachePolicy = request.cachePolicy();
 
-    const QByteArray method = request.httpMethod().toLatin1();
-    const QByteArray &body = request.httpBody();
-    if (method == "GET" && body.isEmpty())
-        reply_ = manager_.get(networkRequest);
-    else if (method == "HEAD" && body.isEmpty())
-        reply_ = manager_.head(networkRequest);
-    else
-        reply_ = manager_.sendCustomRequest(networkRequest, method, body);
-
-    connect(reply_, &QNetworkReply::readyRead, this, &TaskRunner::onReadyRead);
-    connect(reply_, &QNetworkReply::finished, this, &TaskRunner::onFinished);
-    connect(reply_, &QNetworkReply::uploadProgress, this, &TaskRunner::onUploadProgress);
+    TransferEvents events;
+    events.response = [this](const QUrl &responseURL, int statusCode,
+                             const QList<QPair<QString, QString>> &headerFields) {
+        onResponse(responseURL, statusCode, headerFields);
+    };
+    events.data = [this](const QByteArray &data) { onData(data); };
+    events.bodySent = [this](qint64 sent, qint64 total) { onBodySent(sent, total); };
+    events.finished = [this](const platform::Error &error) { onFinished(error); };
+    transfer_ = transports_.transferFor(std::move(transferRequest), std::move(events));
 
     const double timeout = request.timeoutInterval() == URLRequest::DefaultTimeoutInterval
                                ? configuration.timeoutIntervalForRequest
@@ -95,6 +75,7 @@ void TaskRunner::start() {
     if (timeout > 0)
         idleTimer_.setInterval(std::chrono::milliseconds(qint64(timeout * 1000.0)));
     restartIdleTimer();
+    transfer_->start();
 }
 
 void TaskRunner::cancel() {
@@ -102,12 +83,8 @@ void TaskRunner::cancel() {
         setSuspended(false); // a completion held back by a suspension still goes out
         return;
     }
-    cancelled_ = true;
     setSuspended(false);
-    if (reply_ && reply_->isRunning())
-        reply_->abort(); // finishes the reply; onFinished reports the cancellation
-    else
-        complete(URLError::make(URLError::Cancelled, task_->originalRequest().url()));
+    stop(URLError::make(URLError::Cancelled, task_->originalRequest().url()));
 }
 
 void TaskRunner::setSuspended(bool suspended) {
@@ -137,19 +114,33 @@ void TaskRunner::restartIdleTimer() {
 }
 
 void TaskRunner::onIdleTimeout() {
-    if (completed_ || !reply_)
+    if (completed_)
         return;
-    timedOut_ = true;
-    reply_->abort();
+    stop(URLError::make(URLError::TimedOut, task_->originalRequest().url()));
 }
 
-void TaskRunner::onReadyRead() {
-    if (completed_ || !reply_ || !reply_->isOpen())
+void TaskRunner::stop(const platform::Error &error) {
+    if (transfer_)
+        transfer_->abort();
+    complete(error);
+}
+
+void TaskRunner::onResponse(const QUrl &url, int statusCode,
+                            const QList<QPair<QString, QString>> &headerFields) {
+    if (completed_)
         return;
-    const QByteArray data = reply_->readAll();
-    if (data.isEmpty())
+    const URLResponse response = URLResponse::http(url, statusCode, headerFields);
+    task_->setResponse(response);
+    task_->bytesExpectedToReceive_ = response.expectedContentLength();
+    restartIdleTimer();
+    deliver([session = session_, task = task_, response](URLSessionDelegate &delegate) {
+        delegate.dataTaskDidReceiveResponse(session, task, response);
+    });
+}
+
+void TaskRunner::onData(const QByteArray &data) {
+    if (completed_ || data.isEmpty())
         return;
-    deliverResponse();
     task_->bytesReceived_ += data.size();
     restartIdleTimer();
     deliver([session = session_, task = task_, data](URLSessionDelegate &delegate) {
@@ -157,11 +148,10 @@ void TaskRunner::onReadyRead() {
     });
 }
 
-void TaskRunner::onUploadProgress(qint64 sent, qint64 total) {
-    if (completed_ || sent <= lastSent_)
+void TaskRunner::onBodySent(qint64 sent, qint64 total) {
+    if (completed_ || sent <= task_->bytesSent_)
         return;
-    const qint64 delta = sent - lastSent_;
-    lastSent_ = sent;
+    const qint64 delta = sent - task_->bytesSent_;
     task_->bytesSent_ = sent;
     if (total > 0)
         task_->bytesExpectedToSend_ = total;
@@ -171,43 +161,9 @@ void TaskRunner::onUploadProgress(qint64 sent, qint64 total) {
     });
 }
 
-void TaskRunner::deliverResponse() {
-    if (responseDelivered_ || !reply_)
+void TaskRunner::onFinished(const platform::Error &error) {
+    if (completed_)
         return;
-    const QVariant status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
-        return;
-    responseDelivered_ = true;
-    QList<QPair<QString, QString>> headers;
-    const auto pairs = reply_->rawHeaderPairs();
-    for (const auto &[name, value] : pairs)
-        headers.append({QString::fromLatin1(name), QString::fromUtf8(value)});
-    const URLResponse response = URLResponse::http(reply_->url(), status.toInt(), headers);
-    task_->setResponse(response);
-    task_->bytesExpectedToReceive_ = response.expectedContentLength();
-    deliver([session = session_, task = task_, response](URLSessionDelegate &delegate) {
-        delegate.dataTaskDidReceiveResponse(session, task, response);
-    });
-}
-
-void TaskRunner::onFinished() {
-    idleTimer_.stop();
-    if (completed_ || !reply_)
-        return;
-    onReadyRead();
-
-    const QUrl url = task_->originalRequest().url();
-    platform::Error error;
-    const QNetworkReply::NetworkError replyError = reply_->error();
-    const bool hasStatus = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-    if (timedOut_)
-        error = URLError::make(URLError::TimedOut, url);
-    else if (cancelled_)
-        error = URLError::make(URLError::Cancelled, url);
-    else if (replyError != QNetworkReply::NoError && (isTransportError(replyError) || !hasStatus))
-        error = URLError::fromNetworkError(replyError, reply_->errorString(), url);
-    if (error.isNull())
-        deliverResponse();
     complete(error);
 }
 
@@ -236,11 +192,6 @@ void TaskRunner::complete(const platform::Error &error) {
         held_.push_back(std::move(job));
     else
         session_->delegateQueue().async(std::move(job));
-    if (reply_) {
-        reply_->disconnect(this);
-        reply_->deleteLater();
-        reply_ = nullptr;
-    }
     if (held_.empty())
         finish();
 }
