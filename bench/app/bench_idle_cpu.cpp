@@ -8,7 +8,7 @@
 //   bench_idle_cpu [--seconds S] [--rounds R] [--kinds list,panel-on,...]
 //   (children: --child KIND --seconds S --gateway G --service P, KIND one of list, panel-on,
 //    panel-info, minimised, panel-off, session, wake-ups, fan-alone, panel-on-no-history,
-//    panel-off-no-history, panel-on-sql-only)
+//    panel-off-no-history, panel-on-sql-only, panel-on-other-libs)
 
 #include "BenchApp.h"
 #include "BenchSupport.h"
@@ -27,6 +27,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLibrary>
 #include <QMap>
 #include <QSqlDatabase>
 
@@ -59,6 +60,18 @@ int child(const QString &kind, int seconds, quint16 gatewayPort, quint16 service
     // No history either, but Qt's SQLite driver loaded and a connection open, as the history
     // has them: what having them in the process costs, apart from the history's own work.
     std::optional<QSqlDatabase> loaded;
+    // Neither, but libraries of about the size of Qt SQL and SQLite loaded that the app never
+    // uses: whether a cost of the SQL phase is SQL's or that of any library more in the process.
+    std::vector<std::unique_ptr<QLibrary>> otherLibraries;
+    if (kind == QLatin1String("panel-on-other-libs")) {
+        app.setKeepsHistory(false);
+        for (const char *name : {"Qt6PrintSupport", "Qt6Xml", "Qt6OpenGL"}) {
+            auto library = std::make_unique<QLibrary>(QString::fromLatin1(name), 6);
+            if (!library->load())
+                return 1;
+            otherLibraries.push_back(std::move(library));
+        }
+    }
     if (sqlOnly) {
         loaded = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
         loaded->setDatabaseName(QStringLiteral(":memory:"));
@@ -183,7 +196,7 @@ int main(int argc, char **argv) {
                          QStringLiteral("wake-ups"),   QStringLiteral("fan-alone")};
     // The same panels without the measurement history: what keeping it costs.
     kinds << QStringLiteral("panel-on-no-history") << QStringLiteral("panel-off-no-history")
-          << QStringLiteral("panel-on-sql-only");
+          << QStringLiteral("panel-on-sql-only") << QStringLiteral("panel-on-other-libs");
     // A few kinds alone (the list screen, the baseline, always runs).
     if (const qsizetype at = arguments.indexOf(QStringLiteral("--kinds"));
         at > 0 && at + 1 < arguments.size()) {
@@ -261,11 +274,16 @@ int main(int argc, char **argv) {
         std::printf("  the measurement history, %s: %.1f ms with it, %.1f ms without (%+.1f ms; "
                     "median of the rounds' differences %+.1f ms%s)\n",
                     what, on, off, on - off, bench::median(paired),
-                    std::strcmp(with, "panel-on-sql-only") ? "; goal at most +10" : "");
+                    std::strcmp(with, "panel-on-sql-only") &&
+                            std::strcmp(with, "panel-on-other-libs")
+                        ? "; goal at most +10"
+                        : "");
     };
     historyRow("panel-on", "panel-on-no-history", "panel of a unit that is on");
     historyRow("panel-off", "panel-off-no-history", "panel of a unit that is off");
     historyRow("panel-on-sql-only", "panel-on-no-history",
                "only Qt's SQLite driver loaded, panel of a unit that is on");
+    historyRow("panel-on-other-libs", "panel-on-no-history",
+               "none, but other libraries of that size loaded, panel of a unit that is on");
     return 0;
 }
