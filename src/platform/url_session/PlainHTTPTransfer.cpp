@@ -107,8 +107,13 @@ QByteArray PlainHTTPTransfer::requestHead() const {
         if (name.compare("Host", Qt::CaseInsensitive) == 0 ||
             name.compare("Content-Length", Qt::CaseInsensitive) == 0)
             continue;
+        // A line break inside a field would start a field (or a request) of its own on the wire.
+        if (name.isEmpty() || name.contains('\r') || name.contains('\n') || name.contains(':'))
+            continue;
         hasCookie = hasCookie || name.compare("Cookie", Qt::CaseInsensitive) == 0;
-        head += name + ": " + value + "\r\n";
+        QByteArray safeValue = value;
+        safeValue.replace('\r', ' ').replace('\n', ' ');
+        head += name + ": " + safeValue + "\r\n";
     }
     if (request_.handlesCookies && !hasCookie) {
         QList<QByteArray> pairs;

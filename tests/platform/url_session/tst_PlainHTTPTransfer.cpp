@@ -178,6 +178,18 @@ private slots:
         QVERIFY(!server.requests()[1].contains("Content-Length"));
     }
 
+    // A line break in a field's value cannot add a field or a request of its own on the wire.
+    void aLineBreakInAFieldStaysInItsField() {
+        ScriptedHTTPServer server(
+            [](int, int, const QByteArray &) { return ScriptedHTTPServer::ok("x"); });
+        URLRequest request{QUrl(server.url(QStringLiteral("/a")))};
+        request.setValue(QStringLiteral("one\r\nX-Injected: yes"), QStringLiteral("X-Note"));
+        QVERIFY(run(request)->error.isNull());
+        QCOMPARE(server.requests().size(), 1);
+        QVERIFY(server.requests()[0].contains("\r\nX-Note: one  X-Injected: yes\r\n"));
+        QVERIFY(!server.requests()[0].contains("\r\nX-Injected"));
+    }
+
     void aRedirectLoopEnds() {
         ScriptedHTTPServer server([](int, int, const QByteArray &) {
             return ScriptedHTTPServer::Reply{
