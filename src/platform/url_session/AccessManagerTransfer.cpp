@@ -51,12 +51,8 @@ void AccessManagerTransfer::start() {
 
     connect(reply_, &QNetworkReply::readyRead, this, &AccessManagerTransfer::onReadyRead);
     connect(reply_, &QNetworkReply::finished, this, &AccessManagerTransfer::onFinished);
-    connect(reply_, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
-        if (sent <= lastSent_)
-            return;
-        lastSent_ = sent;
-        events_.bodySent(sent, total);
-    });
+    connect(reply_, &QNetworkReply::uploadProgress, this,
+            [this](qint64 sent, qint64 total) { events_.bodySent(sent, total); });
 }
 
 void AccessManagerTransfer::abort() {

@@ -31,7 +31,6 @@ private:
     const TransferEvents events_;
     QPointer<QNetworkReply> reply_;
     bool responseReported_ = false;
-    qint64 lastSent_ = 0;
 };
 
 } // namespace splitac::url_session

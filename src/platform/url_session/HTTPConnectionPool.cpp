@@ -65,11 +65,6 @@ void HTTPConnectionPool::keep(const QString &host, quint16 port, QTcpSocket *soc
     sockets.push_back({socket, expiry});
 }
 
-std::size_t HTTPConnectionPool::idleCount(const QString &host, quint16 port) const {
-    const auto found = idle_.find({host, port});
-    return found == idle_.end() ? 0 : found->second.size();
-}
-
 void HTTPConnectionPool::drop(QTcpSocket *socket) {
     for (auto it = idle_.begin(); it != idle_.end(); ++it) {
         std::vector<Idle> &sockets = it->second;

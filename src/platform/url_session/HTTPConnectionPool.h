@@ -31,8 +31,6 @@ public:
     QTcpSocket *take(const QString &host, quint16 port);
     // Keeps a connected socket that has finished an exchange; the pool owns it from now on.
     void keep(const QString &host, quint16 port, QTcpSocket *socket);
-    // Idle connections kept to host:port.
-    std::size_t idleCount(const QString &host, quint16 port) const;
 
 private:
     using Key = std::pair<QString, quint16>;

@@ -107,13 +107,8 @@ QByteArray PlainHTTPTransfer::requestHead() const {
         if (name.compare("Host", Qt::CaseInsensitive) == 0 ||
             name.compare("Content-Length", Qt::CaseInsensitive) == 0)
             continue;
-        // A line break inside a field would start a field (or a request) of its own on the wire.
-        if (name.isEmpty() || name.contains('\r') || name.contains('\n') || name.contains(':'))
-            continue;
         hasCookie = hasCookie || name.compare("Cookie", Qt::CaseInsensitive) == 0;
-        QByteArray safeValue = value;
-        safeValue.replace('\r', ' ').replace('\n', ' ');
-        head += name + ": " + safeValue + "\r\n";
+        head += name + ": " + value + "\r\n";
     }
     if (request_.handlesCookies && !hasCookie) {
         QList<QByteArray> pairs;
@@ -144,10 +139,8 @@ void PlainHTTPTransfer::onBytesWritten(qint64 bytes) {
     written_ += bytes;
     const qint64 total = request_.body.size();
     const qint64 sent = std::clamp<qint64>(written_ - headBytes_, 0, total);
-    if (total == 0 || sent <= reportedSent_ || ended_)
-        return;
-    reportedSent_ = sent;
-    events_.bodySent(sent, total);
+    if (total > 0 && sent > 0 && !ended_)
+        events_.bodySent(sent, total);
 }
 
 void PlainHTTPTransfer::onReadyRead() {

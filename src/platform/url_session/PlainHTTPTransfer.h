@@ -72,7 +72,6 @@ private:
     int redirects_ = 0;
     qint64 headBytes_ = 0;
     qint64 written_ = 0;
-    qint64 reportedSent_ = 0;
 };
 
 } // namespace splitac::url_session

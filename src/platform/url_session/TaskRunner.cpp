@@ -9,6 +9,20 @@
 
 namespace splitac::url_session {
 
+namespace {
+
+// A line break inside a field would start a field (or a request) of its own on the wire: a name
+// that could do so is left out, and a value's breaks become spaces.
+void addHeaderField(TransferRequest *request, const QString &name, const QString &value) {
+    if (name.isEmpty() || name.contains(u'\r') || name.contains(u'\n') || name.contains(u':'))
+        return;
+    QByteArray bytes = value.toUtf8();
+    bytes.replace('\r', ' ').replace('\n', ' ');
+    request->headerFields.append({name.toLatin1(), bytes});
+}
+
+} // namespace
+
 TaskRunner::TaskRunner(Transports &transports, std::shared_ptr<URLSessionDataTask> task,
                        std::shared_ptr<URLSession> session,
                        std::shared_ptr<URLSessionDelegate> delegate)
@@ -50,10 +64,10 @@ void TaskRunner::start() {
     const URLSessionConfiguration &configuration = session_->configuration();
     for (const auto &[name, value] : configuration.httpAdditionalHeaders) {
         if (request.valueForHTTPHeaderField(name).isNull())
-            transferRequest.headerFields.append({name.toLatin1(), value.toUtf8()});
+            addHeaderField(&transferRequest, name, value);
     }
     for (const auto &[name, value] : request.allHTTPHeaderFields())
-        transferRequest.headerFields.append({name.toLatin1(), value.toUtf8()});
+        addHeaderField(&transferRequest, name, value);
     transferRequest.handlesCookies =
         configuration.httpShouldSetCookies && request.httpShouldHandleCookies();
     transferRequest.usesPipelining = request.httpShouldUsePipelining();

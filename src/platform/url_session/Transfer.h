@@ -14,7 +14,7 @@
 namespace splitac::url_session {
 
 // What a transfer sends: the request as the session prepared it, with the session's additional
-// header fields merged in.
+// header fields merged in. No field name or value holds a line break.
 struct TransferRequest {
     QByteArray method;
     QUrl url;
@@ -26,8 +26,9 @@ struct TransferRequest {
 };
 
 // What a transfer reports, in this order: the response head once, body bytes as they arrive,
-// body bytes sent (for a request with a body), then the end, exactly once: a null error for a
-// response read whole, or the transport failure. Nothing is reported after abort().
+// the body bytes sent so far (for a request with a body; a count may repeat), then the end, exactly
+// once: a null error for a response read whole, or the transport failure. Nothing is reported after
+// abort().
 struct TransferEvents {
     std::function<void(const QUrl &url, int statusCode,
                        const QList<QPair<QString, QString>> &headerFields)>

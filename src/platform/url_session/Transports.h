@@ -27,7 +27,6 @@ public:
     // A transfer for request, not yet started.
     std::unique_ptr<Transfer> transferFor(TransferRequest request, TransferEvents events);
 
-    HTTPConnectionPool &connections() { return *connections_; }
     // The parent of the objects that drive running tasks; they go before the transports do.
     QObject &runners() { return *runners_; }
 
