@@ -4,10 +4,12 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 
 namespace splitac::history {
 
@@ -18,6 +20,8 @@ namespace {
 const QString Driver = QStringLiteral("QSQLITE");
 
 // SQLite's primary result codes that say the file itself is bad.
+constexpr int SqliteBusy = 5;
+constexpr int SqliteLocked = 6;
 constexpr int SqliteCorrupt = 11;
 constexpr int SqliteNotADatabase = 26;
 
@@ -63,6 +67,12 @@ bool HistoryFile::saysDamaged(const QSqlError &error) {
     return ok && (code == SqliteCorrupt || code == SqliteNotADatabase);
 }
 
+bool HistoryFile::saysBusy(const QSqlError &error) {
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
+    return ok && (code == SqliteBusy || code == SqliteLocked);
+}
+
 HistoryFile::HistoryFile(QString filePath)
     : filePath_(std::move(filePath))
     , connectionName_(uniqueConnectionName()) {}
@@ -92,6 +102,16 @@ platform::Error HistoryFile::open() {
         return platform::Error::make(ErrorDomain, DriverMissing,
                                      translate("缺少Qt的SQLite驱动(libqt6sql6-sqlite)"));
     std::optional<Failure> failure = openConnection();
+    // Two programs that open a new file at once both switch it to the write-ahead log, and
+    // SQLite answers one of them busy at once rather than wait (it could be a deadlock): that
+    // one opens again, within the busy time-out.
+    QElapsedTimer waited;
+    waited.start();
+    while (failure && failure->busy && waited.elapsed() < BusyTimeout.count()) {
+        close();
+        QThread::msleep(RetryPause.count());
+        failure = openConnection();
+    }
     if (!failure) {
         open_ = true;
         return {};
@@ -128,7 +148,7 @@ std::optional<HistoryFile::Failure> HistoryFile::openConnection() {
                 platform::Error::make(
                     ErrorDomain, OpenFailed,
                     translate("无法打开历史记录文件 %1: %2").arg(filePath_, db.lastError().text())),
-                saysDamaged(db.lastError())};
+                saysDamaged(db.lastError()), saysBusy(db.lastError())};
         }
     }
     return prepare();
@@ -143,7 +163,7 @@ std::optional<HistoryFile::Failure> HistoryFile::prepare() {
                 ErrorDomain, OpenFailed,
                 translate("无法打开历史记录文件 %1: %2").arg(filePath_, query.lastError().text()))
                 .withUserInfo(QStringLiteral("step"), QString::fromLatin1(step)),
-            saysDamaged(query.lastError())};
+            saysDamaged(query.lastError()), saysBusy(query.lastError())};
     };
     // The write-ahead log lets the app read while splitac-ctl writes; with it, NORMAL syncs only
     // at checkpoints, so a write is not a disk flush (a power cut may lose the last rows, never

@@ -30,6 +30,8 @@ public:
     };
     // How long a write waits for another program's write to finish.
     static constexpr std::chrono::milliseconds BusyTimeout{2000};
+    // The pause before opening again after SQLite answered busy at once.
+    static constexpr std::chrono::milliseconds RetryPause{20};
     // The schema this code writes (PRAGMA user_version).
     static constexpr int SchemaVersion = 1;
 
@@ -53,6 +55,8 @@ public:
     platform::Error reopenAfterDamage(const platform::Error &cause);
     // Whether SQLite's error says the file is no database or a damaged one.
     static bool saysDamaged(const QSqlError &error);
+    // Whether an error of SQLite says another connection holds the file (busy or locked).
+    static bool saysBusy(const QSqlError &error);
     // Files up to this size get SQLite's quick integrity check when opened (a few milliseconds);
     // damage in a bigger one shows when it is read or written, and is handled then.
     static constexpr qint64 QuickCheckLimitBytes = 1024 * 1024;
@@ -62,6 +66,8 @@ private:
     struct Failure {
         platform::Error error;
         bool damaged = false;
+        // SQLite answered busy without waiting: another program holds what this step needs.
+        bool busy = false;
     };
     std::optional<Failure> openConnection();
     std::optional<Failure> prepare();

@@ -223,6 +223,19 @@ std::optional<qint64> HistoryStore::dataVersion() {
     return version;
 }
 
+bool HistoryStore::repeatsKnownState(qint64 unit, const StateChange &state) {
+    const auto known = knownStates_.constFind(unit);
+    return known != knownStates_.cend() && known->state.sameSettings(state) &&
+           dataVersion() == known->version;
+}
+
+bool HistoryStore::holdsLastState(const UnitKey &unit, const StateChange &state) {
+    if (!isOpen())
+        return false;
+    const auto id = unitIds_.constFind(unit);
+    return id != unitIds_.cend() && repeatsKnownState(*id, state);
+}
+
 platform::Error HistoryStore::addStateChange(const UnitKey &unit, const StateChange &state,
                                              bool *written) {
     if (written)
@@ -236,11 +249,8 @@ platform::Error HistoryStore::addStateChange(const UnitKey &unit, const StateCha
     // An answer that repeats the settings this store last read or wrote for the unit, with no
     // other program's write since, changes nothing: it is settled without the write lock, which
     // every poll of an idle panel would otherwise take and give back.
-    if (const auto known = knownStates_.constFind(*id);
-        known != knownStates_.cend() && known->state.sameSettings(state)) {
-        if (const std::optional<qint64> version = dataVersion(); version == known->version)
-            return {};
-    }
+    if (repeatsKnownState(*id, state))
+        return {};
     // The comparison with the last row and the insert are one step, so that two programs that
     // read the same change store it once.
     if (const std::optional<QSqlError> why = execute(QStringLiteral("BEGIN IMMEDIATE")))

@@ -55,6 +55,11 @@ public:
     platform::Error addStateChange(const UnitKey &unit, const StateChange &state,
                                    bool *written = nullptr);
 
+    // Whether these settings are the unit's last stored ones, as this store last read or wrote
+    // them, with no other program's write since: a state answer that addStateChange() would
+    // settle without writing. Reads the file's change count only; false when it cannot tell.
+    bool holdsLastState(const UnitKey &unit, const StateChange &state);
+
     // The unit's rows from since on, oldest first (nothing for a closed store or unknown unit).
     QList<Measurement> measurements(const UnitKey &unit, const QDateTime &since,
                                     platform::Error *error = nullptr);
@@ -98,6 +103,7 @@ private:
     std::optional<StateChange> lastState(qint64 unit, QSqlError *why, const QDateTime &before = {});
     // SQLite's count of the file's changes by other connections (none when it cannot be read).
     std::optional<qint64> dataVersion();
+    bool repeatsKnownState(qint64 unit, const StateChange &state);
     void dropStatements();
 
     HistoryFile file_;

@@ -171,6 +171,9 @@ private slots:
         QVERIFY(written);
         QVERIFY(!app.addStateChange(Kitchen, state(Base.addSecs(5), true), &written));
         QVERIFY(!written);
+        QVERIFY(app.holdsLastState(Kitchen, state(Base.addSecs(5), true)));
+        QVERIFY(!app.holdsLastState(Kitchen, state(Base.addSecs(5), false)));
+        QVERIFY(!app.holdsLastState(Office, state(Base.addSecs(5), true)));
         {
             // Another program (splitac-ctl) reads the unit off.
             HistoryStore other(path());
@@ -179,6 +182,7 @@ private slots:
             QVERIFY(written);
         }
         // The app's next answer repeats what it stored itself, but the unit has been off since.
+        QVERIFY(!app.holdsLastState(Kitchen, state(Base.addSecs(15), true)));
         QVERIFY(!app.addStateChange(Kitchen, state(Base.addSecs(15), true), &written));
         QVERIFY(written);
         QCOMPARE(app.stateChanges(Kitchen, Base.addDays(-1)),

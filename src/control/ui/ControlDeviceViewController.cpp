@@ -211,18 +211,9 @@ void ControlDeviceViewController::connectSessionSignals() {
     connect(session_, &ControlSession::replyDecoded, this,
             &ControlDeviceViewController::applyReply);
     // Every reply read from the unit goes into its history (a failed write is told by the app).
-    // The row is taken now, with the reply's time and values; the write, a short transaction on
-    // the history file, goes out from a zero timer, which runs after the repaint the reply asked
-    // for (a posted event): the screen shows the reply first. The calls belong to the store, so
-    // the rows of a panel that is gone by then are still written, in order.
     connect(session_, &ControlSession::replyDecoded, this, [this](const ReplyEffects &effects) {
-        if (left_ || !history_.store())
-            return;
-        platform::DeferredCalls::perform(
-            history_.store(), 0,
-            [writer = history_, effects, unit = *device(), time = QDateTime::currentDateTimeUtc()] {
-                writer.record(effects, unit, time);
-            });
+        if (!left_)
+            history_.take(effects, *device());
     });
     connect(session_, &ControlSession::connected, this, [this] { connectFailureTold_ = false; });
     connect(session_, &ControlSession::connectFailed, this, [this] {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "control/ControlSession.h"
-#include "control/UnitHistoryWriter.h"
+#include "control/HistoryFeed.h"
 #include "net/http/ChecksumEndpoint.h"
 #include "platform/ui/PickerView.h"
 #include "platform/ui/ViewController.h"
@@ -173,7 +173,7 @@ private:
     QPointer<QObject> delegateObject_;
     net::ChecksumEndpoint endpoint_;
     QPointer<registry::DeviceListModel> model_;
-    UnitHistoryWriter history_;
+    HistoryFeed history_;
     std::optional<std::chrono::milliseconds> pollInterval_;
     std::optional<std::chrono::milliseconds> replyTimeout_;
     ControlSession *session_ = nullptr;
