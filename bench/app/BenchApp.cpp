@@ -70,4 +70,8 @@ platform::ui::Window *BenchApp::window() const {
     return delegate_ ? delegate_->window() : nullptr;
 }
 
+history::HistoryStore *BenchApp::history() const {
+    return delegate_ ? delegate_->history() : nullptr;
+}
+
 } // namespace splitac::bench

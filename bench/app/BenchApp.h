@@ -18,6 +18,9 @@ class UserDefaults;
 namespace splitac::control {
 class ControlDeviceViewController;
 }
+namespace splitac::history {
+class HistoryStore;
+}
 namespace splitac::platform::ui {
 class Window;
 }
@@ -45,6 +48,8 @@ public:
     control::ControlDeviceViewController *openPanel();
     // The app's window (after launch()).
     platform::ui::Window *window() const;
+    // The app's measurement history (after launch(); none when it keeps none).
+    history::HistoryStore *history() const;
 
     static const QString EUI;
 

@@ -8,7 +8,7 @@
 //   bench_idle_cpu [--seconds S] [--rounds R] [--kinds list,panel-on,...]
 //   (children: --child KIND --seconds S --gateway G --service P, KIND one of list, panel-on,
 //    panel-info, minimised, panel-off, session, wake-ups, fan-alone, panel-on-no-history,
-//    panel-off-no-history, panel-on-sql-only, panel-on-other-libs)
+//    panel-off-no-history, panel-on-sql-only, panel-on-other-libs, history-alternating)
 
 #include "BenchApp.h"
 #include "BenchSupport.h"
@@ -17,6 +17,7 @@
 #include "control/ControlSession.h"
 #include "control/ui/ControlDeviceViewController.h"
 #include "gateway/SimulatedGateway.h"
+#include "history/HistoryStore.h"
 #include "net/http/ChecksumEndpoint.h"
 #include "platform/ui/ImageNamed.h"
 #include "platform/ui/NavigationController.h"
@@ -32,14 +33,118 @@
 #include <QSqlDatabase>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 
 using namespace splitac;
 
 namespace {
+
+// The history's share of one idle panel of a unit that is on, inside one process: poll periods
+// with the panel's history store attached and detached take turns (on, off, off, on, ...), each
+// period holding one poll and its 75 fan frames, timed in process CPU time: the whole period,
+// and the second around its poll (the poll, the history's write after it and the 15 frames
+// that follow, where whatever the history does or leaves in the caches shows, with a fifth of
+// the frames' noise). The same process, libraries and memory serve both kinds, and neighbouring
+// periods share the machine's moment. Prints each pair's difference, scaled to a minute:
+// "cpu_ms X polls N fan F off_poll_periods Q", then "history_whole D D ..." and
+// "history_window D D ...".
+int alternateHistory(control::ControlDeviceViewController &panel, history::HistoryStore *store,
+                     int seconds, int &polls) {
+    if (!store)
+        return 1;
+    const qint64 period = control::ControlSession::DefaultPollInterval.count();
+    const qint64 window = 1000;
+    const double perMinute = 60000.0 / double(period);
+    // The clock starts at a poll's answer; the next answers come a period apart, and each
+    // period is laid halfway between two of them so that its answer falls in its middle.
+    const int seen = polls;
+    if (!bench::waitFor([&] { return polls > seen; }, 2 * period))
+        return 1;
+    QElapsedTimer clock;
+    clock.start();
+    // Times are kept on the clock, so the periods do not drift away from the polls.
+    const auto runUntil = [&clock](qint64 at) {
+        bench::runFor(std::max<qint64>(0, at - clock.elapsed()));
+    };
+    const int pairs = std::max(1, int(qint64(seconds) * 1000 / period / 2));
+    QByteArray wholeDifferences = "history_whole";
+    QByteArray windowDifferences = "history_window";
+    int offPollPeriods = 0; // periods whose window did not hold exactly one poll
+    runUntil(period / 2);
+    const double started = bench::processCpuMs();
+    for (int pair = 0; pair < pairs; ++pair) {
+        double whole[2] = {0, 0}; // with the store, without
+        double around[2] = {0, 0};
+        // On-off, then off-on: a steady drift adds as much to either kind.
+        for (const bool attached : pair % 2 ? std::array{false, true} : std::array{true, false}) {
+            const qint64 begin =
+                period / 2 + qint64(2 * pair + (attached == bool(pair % 2))) * period;
+            panel.setHistoryStore(attached ? store : nullptr);
+            const double start = bench::processCpuMs();
+            runUntil(begin + period / 2 - window / 2);
+            const int pollsBefore = polls;
+            const double windowStart = bench::processCpuMs();
+            runUntil(begin + period / 2 + window / 2);
+            const double windowEnd = bench::processCpuMs();
+            if (polls - pollsBefore != 1)
+                ++offPollPeriods;
+            runUntil(begin + period);
+            whole[attached ? 0 : 1] = bench::processCpuMs() - start;
+            around[attached ? 0 : 1] = windowEnd - windowStart;
+        }
+        wholeDifferences += ' ' + QByteArray::number((whole[0] - whole[1]) * perMinute, 'f', 2);
+        windowDifferences += ' ' + QByteArray::number((around[0] - around[1]) * perMinute, 'f', 2);
+    }
+    const double total = bench::processCpuMs() - started;
+    const double elapsed = double(2 * pairs) * double(period);
+    panel.setHistoryStore(store);
+    const bool turning =
+        animation::rotationState(panel.rotateImage()) == QAbstractAnimation::Running;
+    // cpu_ms as for the other kinds: over `seconds`, at the rate of the whole alternation.
+    std::printf("cpu_ms %.2f polls %d fan %s off_poll_periods %d\n%s\n%s\n",
+                total * double(seconds) * 1000.0 / elapsed, polls, turning ? "running" : "still",
+                offPollPeriods, wholeDifferences.constData(), windowDifferences.constData());
+    return 0;
+}
+
+// The numbers after `name` on its line of a child's output.
+std::vector<double> numbersAfter(const QByteArray &output, const QByteArray &name) {
+    std::vector<double> numbers;
+    for (const QByteArray &line : output.split('\n')) {
+        const QList<QByteArray> words = line.simplified().split(' ');
+        if (words.value(0) != name)
+            continue;
+        for (qsizetype i = 1; i < words.size(); ++i)
+            numbers.push_back(words[i].toDouble());
+    }
+    return numbers;
+}
+
+// The median of the values and a 95 % interval for it from their order statistics (ranks
+// n/2 -+ 0.98 sqrt(n)), which holds whatever the values' distribution.
+struct MedianInterval {
+    double median = 0;
+    double low = 0;
+    double high = 0;
+};
+MedianInterval medianInterval(std::vector<double> values) {
+    if (values.empty())
+        return {};
+    std::sort(values.begin(), values.end());
+    const double n = double(values.size());
+    const double reach = 0.98 * std::sqrt(n);
+    const auto at = [&values](double rank) {
+        return values[size_t(std::clamp(rank, 1.0, double(values.size()))) - 1];
+    };
+    return {bench::median(values), at(std::floor(n / 2 - reach)), at(std::ceil(n / 2 + reach + 1))};
+}
 
 // One phase: the app idles for `seconds` on the list screen, or with the panel of a unit that is
 // on (the fan turns; also with the information screen pushed over it, or with the window
@@ -151,6 +256,8 @@ int child(const QString &kind, int seconds, quint16 gatewayPort, quint16 service
         wakeUps.start();
     }
     bench::runFor(1000); // the opening animations and the probe are over
+    if (kind == QLatin1String("history-alternating"))
+        return alternateHistory(*panel, app.history(), seconds, polls);
     const double before = bench::processCpuMs();
     bench::runFor(qint64(seconds) * 1000);
     const double used = bench::processCpuMs() - before;
@@ -196,7 +303,8 @@ int main(int argc, char **argv) {
                          QStringLiteral("wake-ups"),   QStringLiteral("fan-alone")};
     // The same panels without the measurement history: what keeping it costs.
     kinds << QStringLiteral("panel-on-no-history") << QStringLiteral("panel-off-no-history")
-          << QStringLiteral("panel-on-sql-only") << QStringLiteral("panel-on-other-libs");
+          << QStringLiteral("panel-on-sql-only") << QStringLiteral("panel-on-other-libs")
+          << QStringLiteral("history-alternating");
     // A few kinds alone (the list screen, the baseline, always runs).
     if (const qsizetype at = arguments.indexOf(QStringLiteral("--kinds"));
         at > 0 && at + 1 < arguments.size()) {
@@ -207,6 +315,10 @@ int main(int argc, char **argv) {
     }
     QMap<QString, std::vector<double>> perMinute;
     QMap<QString, std::vector<double>> polls;
+    // The alternating kind's paired differences of all rounds, and its periods that did not
+    // hold exactly one poll.
+    std::map<std::string, std::vector<double>> alternating;
+    int offPollPeriods = 0;
     for (int round = 1; round <= rounds; ++round) {
         std::printf("round %d of %d s each:", round, seconds);
         for (qsizetype k = 0; k < kinds.size(); ++k) {
@@ -224,10 +336,19 @@ int main(int argc, char **argv) {
                 return 1;
             }
             perMinute[kind].push_back(cpu * 60.0 / seconds);
+            if (kind == QLatin1String("history-alternating")) {
+                for (const char *name : {"history_whole", "history_window"}) {
+                    const std::vector<double> differences = numbersAfter(output, name);
+                    alternating[name].insert(alternating[name].end(), differences.begin(),
+                                             differences.end());
+                }
+                offPollPeriods += int(bench::field(output, "off_poll_periods", 0));
+            }
             polls[kind].push_back(bench::field(output, "polls", 0));
             const qsizetype fanAt = output.indexOf("fan ");
             const QByteArray fan =
-                fanAt >= 0 ? output.mid(fanAt + 4).split('\n').value(0) : QByteArray("?");
+                fanAt >= 0 ? output.mid(fanAt + 4).split('\n').value(0).split(' ').value(0)
+                           : QByteArray("?");
             std::printf("  %s %.1f ms/min (%g polls, fan %s)", qPrintable(kind),
                         perMinute[kind].back(), polls[kind].back(), fan.constData());
             std::fflush(stdout);
@@ -279,6 +400,22 @@ int main(int argc, char **argv) {
                         ? "; goal at most +10"
                         : "");
     };
+    if (!alternating.empty()) {
+        const MedianInterval whole = medianInterval(alternating["history_whole"]);
+        const MedianInterval window = medianInterval(alternating["history_window"]);
+        // Below six pairs the outermost values cover the median with less than 95 %.
+        const char *verdict = alternating["history_window"].size() < 6 ? "too few pairs to tell"
+                              : window.high <= 10                      ? "met"
+                              : window.median <= 10                    ? "not shown"
+                                                                       : "missed";
+        std::printf("  the measurement history, panel of a unit that is on, in one process with "
+                    "the store attached and detached by turns (%zu pairs of poll periods; "
+                    "median difference a minute, 95 %% interval): the second around each poll "
+                    "%+.1f ms (%+.1f to %+.1f), whole periods %+.1f ms (%+.1f to %+.1f); %d "
+                    "windows without exactly one poll; goal at most +10: %s\n",
+                    alternating["history_window"].size(), window.median, window.low, window.high,
+                    whole.median, whole.low, whole.high, offPollPeriods, verdict);
+    }
     historyRow("panel-on", "panel-on-no-history", "panel of a unit that is on");
     historyRow("panel-off", "panel-off-no-history", "panel of a unit that is off");
     historyRow("panel-on-sql-only", "panel-on-no-history",
