@@ -305,12 +305,14 @@ int main(int argc, char **argv) {
     kinds << QStringLiteral("panel-on-no-history") << QStringLiteral("panel-off-no-history")
           << QStringLiteral("panel-on-sql-only") << QStringLiteral("panel-on-other-libs")
           << QStringLiteral("history-alternating");
-    // A few kinds alone (the list screen, the baseline, always runs).
+    // A few kinds alone (the list screen, the baseline, always runs, unless the alternating
+    // kind, which is its own baseline, is all that is asked).
     if (const qsizetype at = arguments.indexOf(QStringLiteral("--kinds"));
         at > 0 && at + 1 < arguments.size()) {
         const QStringList asked = arguments[at + 1].split(QLatin1Char(','));
-        kinds.removeIf([&asked](const QString &kind) {
-            return kind != QLatin1String("list") && !asked.contains(kind);
+        const bool alone = asked == QStringList{QStringLiteral("history-alternating")};
+        kinds.removeIf([&asked, alone](const QString &kind) {
+            return (kind != QLatin1String("list") || alone) && !asked.contains(kind);
         });
     }
     QMap<QString, std::vector<double>> perMinute;
@@ -356,7 +358,8 @@ int main(int argc, char **argv) {
         std::printf("\n");
     }
     const double list = bench::median(perMinute[QStringLiteral("list")]);
-    std::printf("median CPU per minute, and above the list screen alone (%.1f ms):\n", list);
+    if (kinds.contains(QStringLiteral("list")))
+        std::printf("median CPU per minute, and above the list screen alone (%.1f ms):\n", list);
     const struct {
         const char *kind;
         const char *what;

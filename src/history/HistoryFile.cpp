@@ -19,9 +19,10 @@ namespace {
 
 const QString Driver = QStringLiteral("QSQLITE");
 
-// SQLite's primary result codes that say the file itself is bad.
+// SQLite's primary result codes that say another connection holds the file.
 constexpr int SqliteBusy = 5;
 constexpr int SqliteLocked = 6;
+// And those that say the file itself is bad.
 constexpr int SqliteCorrupt = 11;
 constexpr int SqliteNotADatabase = 26;
 
