@@ -54,7 +54,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
             panel->setDeviceListModel(model);
             panel->setHistoryStore(history());
             if (timing)
-                panel->setTimingForTesting(timing->first, timing->second);
+                panel->setTimingForTesting(timing->pollInterval, timing->replyTimeout,
+                                           timing->commandLifetime);
             return panel;
         });
     auto *navigation = new TarnNavigationController(listScreen_);

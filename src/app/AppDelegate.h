@@ -1,5 +1,6 @@
 #pragma once
 
+#include "control/ControlSession.h"
 #include "net/http/ChecksumEndpoint.h"
 
 #include <QObject>
@@ -40,11 +41,12 @@ public:
     // Whether the app keeps the measurement history beside the device list (on unless set before
     // launch; benchmarks compare with it off).
     void setKeepsHistory(bool keep) { keepsHistory_ = keep; }
-    // Faster polling and a shorter reply time-out for the panels this app opens: for tests, soak
-    // runs and the scripted demo tour only.
-    void setPanelTimingForTesting(std::chrono::milliseconds pollInterval,
-                                  std::chrono::milliseconds replyTimeout) {
-        panelTiming_ = {pollInterval, replyTimeout};
+    // Faster polling, a shorter reply time-out (and command lifetime) for the panels this app
+    // opens: for tests, soak runs and the scripted demo tour only.
+    void setPanelTimingForTesting(
+        std::chrono::milliseconds pollInterval, std::chrono::milliseconds replyTimeout,
+        std::chrono::milliseconds commandLifetime = control::ControlSession::CommandLifetime) {
+        panelTiming_ = {pollInterval, replyTimeout, commandLifetime};
     }
 
     bool applicationDidFinishLaunching();
@@ -71,7 +73,12 @@ private:
     net::ChecksumEndpoint checksumService_;
     bool probesNetwork_ = true;
     bool keepsHistory_ = true;
-    std::optional<std::pair<std::chrono::milliseconds, std::chrono::milliseconds>> panelTiming_;
+    struct PanelTiming {
+        std::chrono::milliseconds pollInterval;
+        std::chrono::milliseconds replyTimeout;
+        std::chrono::milliseconds commandLifetime;
+    };
+    std::optional<PanelTiming> panelTiming_;
     // Opens the history and says once, on the window, when it cannot be kept.
     void openHistory();
 

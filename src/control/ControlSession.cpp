@@ -40,6 +40,9 @@ ControlSession::ControlSession(std::shared_ptr<registry::Device> device,
     connect(&fragmentTimer_, &QTimer::timeout, this, [this] { assembler_.discardFragment(); });
     replyTimer_.setSingleShot(true);
     connect(&replyTimer_, &QTimer::timeout, this, &ControlSession::checkReplyDeadlines);
+    lifetimeTimer_.setSingleShot(true);
+    lifetimeTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&lifetimeTimer_, &QTimer::timeout, this, &ControlSession::expireCommands);
     // The client runs these only while this session lives (it is the context of every order).
     checksumClient_.setSendStep(
         [this](const ChecksumClient::OutgoingFrame &frame) { onChecksum(frame); });
@@ -115,12 +118,12 @@ void ControlSession::connectServers() {
     }
     clientSocket_->disconnect();
     platform::Error error;
-    if (startConnect(FirstConnectTimeout, &error)) {
-        firstConnectPending_ = true;
+    const bool started = startConnect(FirstConnectTimeout, &error);
+    // Polling goes on either way: each poll connects again while the gateway cannot be reached.
+    if (hasValidPort())
         setTimer();
-    } else {
+    if (!started)
         emit connectFailed();
-    }
 }
 
 void ControlSession::setTimer() {
@@ -130,28 +133,78 @@ void ControlSession::setTimer() {
 void ControlSession::getState() {
     if (closed_)
         return;
-    // A command whose frame or echo was lost goes out again, before the poll that would show it.
-    for (const QString &order : unconfirmed_.orders()) {
-        if (!orders_.isWaiting(order) && !isOutstanding(order))
-            orders_.enqueue(order, OrderQueue::Origin::Retry);
-    }
+    // A command that could not be written yet goes out before the poll; one that was written
+    // waits for the state answer that shows whether it took.
+    sendWantedCommands();
     enqueue(OrderCatalogue::StatePoll, OrderQueue::Origin::Poll);
     if (pollsMeasurements_)
         enqueue(OrderCatalogue::MeasurementPoll, OrderQueue::Origin::Poll);
 }
 
-void ControlSession::orderOperationWithOrderTag(const QString &order) {
-    enqueue(order,
-            OrderQueue::isRead(order) ? OrderQueue::Origin::Poll : OrderQueue::Origin::Command);
+void ControlSession::orderOperationWithOrderTag(const QString &order,
+                                                std::optional<std::chrono::milliseconds> lifetime) {
+    if (OrderQueue::isRead(order)) {
+        enqueue(order, OrderQueue::Origin::Poll);
+        return;
+    }
+    const QDeadlineTimer deadline(lifetime.value_or(commandLifetime_), Qt::PreciseTimer);
+    enqueue(order, OrderQueue::Origin::Command, deadline);
 }
 
-void ControlSession::enqueue(const QString &order, OrderQueue::Origin origin) {
+void ControlSession::enqueue(const QString &order, OrderQueue::Origin origin,
+                             QDeadlineTimer lifetime) {
     if (closed_)
         return;
-    const std::optional<quint64> sequence = orders_.enqueue(order, origin);
-    if (sequence && origin == OrderQueue::Origin::Command)
-        unconfirmed_.want(order, *sequence);
+    const std::optional<quint64> sequence = orders_.enqueue(order, origin, lifetime);
+    if (sequence && origin == OrderQueue::Origin::Command) {
+        unconfirmed_.want(order, *sequence, lifetime);
+        armLifetimeTimer();
+    }
     askNextChecksum();
+}
+
+void ControlSession::sendWantedCommands() {
+    for (const QString &order : unconfirmed_.ordersToSend()) {
+        if (!orders_.isWaiting(order) && !isOutstanding(order))
+            orders_.enqueue(order, OrderQueue::Origin::Retry, unconfirmed_.lifetimeOf(order));
+    }
+}
+
+void ControlSession::expireCommands() {
+    if (closed_)
+        return;
+    const QList<CommandEnd> ended = unconfirmed_.expire();
+    // A frame of an ended command that still waits for its connection must never go out: the
+    // attempt is abandoned with everything queued on it (polls come again by themselves).
+    if (clientSocket_ && !clientSocket_->isConnected()) {
+        const bool waitingFrameEnded =
+            std::any_of(sent_.cbegin(), sent_.cend(), [&](const SentFrame &f) {
+                return !f.written && f.entry.lifetime.hasExpired();
+            });
+        if (waitingFrameEnded) {
+            forgetPendingReplies();
+            clientSocket_->disconnect();
+        }
+    }
+    tellEnded(ended);
+    armLifetimeTimer();
+}
+
+void ControlSession::armLifetimeTimer() {
+    const std::optional<QDeadlineTimer> next = unconfirmed_.nextExpiry();
+    if (!next) {
+        lifetimeTimer_.stop();
+        return;
+    }
+    lifetimeTimer_.start(std::max<qint64>(0, next->remainingTime()));
+}
+
+void ControlSession::tellEnded(const QList<CommandEnd> &ended) {
+    for (const CommandEnd &end : ended) {
+        if (closed_)
+            return;
+        emit commandEnded(end);
+    }
 }
 
 void ControlSession::askNextChecksum() {
@@ -167,7 +220,9 @@ void ControlSession::onChecksum(const ChecksumClient::OutgoingFrame &frame) {
         return; // a checksum that answers after the unit was left sends nothing
     const OrderQueue::Entry entry = *orders_.inFlight();
     orders_.finishInFlight();
-    sendFrame(entry, frame);
+    // A command whose lifetime ended while its checksum was asked for is not sent.
+    if (!entry.lifetime.hasExpired())
+        sendFrame(entry, frame);
     askNextChecksum();
 }
 
@@ -232,7 +287,6 @@ void ControlSession::queueRead() {
 void ControlSession::onSocketDidConnectToHost(net::AsyncSocket *sock, const QString &, quint16) {
     if (sock != clientSocket_.get() || closed_)
         return;
-    firstConnectPending_ = false;
     if (!sock->isConnected()) {
         emit connectReportedWithoutConnection();
         return;
@@ -251,6 +305,8 @@ void ControlSession::onSocketDidWriteDataWithTag(net::AsyncSocket *sock, qint64)
             continue;
         frame.written = true;
         frame.replyDue = QDeadlineTimer(replyTimeout_);
+        if (frame.entry.origin != OrderQueue::Origin::Poll)
+            unconfirmed_.noteWritten(frame.entry.order, frame.entry.sequence);
         armReplyTimer();
         emit frameSent(frame.text);
         return;
@@ -303,10 +359,20 @@ void ControlSession::handleReply(const QByteArray &reply) {
         emit replyDecoded(effects);
         return;
     }
+    QList<CommandEnd> ended;
     if (answered)
-        unconfirmed_.confirm(effects, answered->entry.sequence);
+        ended = unconfirmed_.confirm(effects, answered->entry.sequence, answered->entry.order);
     armReplyTimer();
+    armLifetimeTimer();
     emit replyDecoded(effects);
+    tellEnded(ended);
+    if (closed_)
+        return;
+    // A state answer may show a written command did not take: it goes out again at once.
+    if (effects.kind == ReplyEffects::Kind::StateAnswer) {
+        sendWantedCommands();
+        askNextChecksum();
+    }
 }
 
 void ControlSession::onSocketWillDisconnectWithError(net::AsyncSocket *sock,
@@ -322,12 +388,8 @@ void ControlSession::onSocketWillDisconnectWithError(net::AsyncSocket *sock,
     if (socketConnected_ || err.isNull())
         return; // the gateway closed a working connection: the next frame reconnects
     // The connection never came up (refused, unreachable, connect time-out): as a connect that
-    // could not start, and the frames waiting for it were not sent. When it was the first one,
-    // polling stops as it would then.
-    if (firstConnectPending_) {
-        firstConnectPending_ = false;
-        connectTimer_.stop();
-    }
+    // could not start, and the frames waiting for it were not sent (their commands go out with
+    // a later poll while they live).
     emit connectFailed();
 }
 
@@ -382,6 +444,7 @@ void ControlSession::close() {
     closed_ = true;
     connectTimer_.stop();
     fragmentTimer_.stop();
+    lifetimeTimer_.stop();
     orders_.clear();
     unconfirmed_.clear();
     forgetPendingReplies();

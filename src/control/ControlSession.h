@@ -32,12 +32,15 @@ namespace splitac::control {
 // Orders reach the unit one at a time in the order they were given: one checksum request is in
 // flight at once (OrderQueue), each frame joins the socket's write queue when its checksum has
 // come, and a frame given while the connection is being set up waits in that queue. A user's
-// command stays wanted until the unit confirms it (UnconfirmedCommands) and goes out again with
-// the next poll until then, so the unit ends in the state asked for last.
+// command is wanted for its lifetime (UnconfirmedCommands): a command that could not be written
+// goes out with the next poll, one the unit was shown not to hold after its write is written
+// again (at most twice), and one still not confirmed when its lifetime ends is dropped and told
+// (commandEnded), never sent later. Once a command has ended, what the unit holds is left alone.
 //
 // Beyond the bare protocol it keeps a unit that stops answering visible: a frame that gets no
 // reply within the reply time-out, or a poll whose checksum cannot be had, counts as one
-// unanswered frame, and three in a row make the unit offline until a reply arrives again.
+// unanswered frame, and three in a row make the unit offline until a reply arrives again. Polling
+// goes on while the gateway cannot be reached, so the unit shows again as soon as it answers.
 class ControlSession final : public QObject, public net::AsyncSocketDelegate {
     Q_OBJECT
 public:
@@ -46,6 +49,8 @@ public:
     static constexpr double FirstConnectTimeout = 1.0; // seconds
     static constexpr double FrameConnectTimeout = 3.0;
     static constexpr int OfflineAfterTimeouts = 3;
+    // How long a tapped command is wanted: past it, it is dropped and told, never sent later.
+    static constexpr std::chrono::milliseconds CommandLifetime{30'000};
 
     // Why a user's command was not sent.
     enum class NotSentReason {
@@ -65,6 +70,9 @@ public:
     // Shorter intervals for tests and soak runs; the app keeps the defaults.
     void setPollInterval(std::chrono::milliseconds interval);
     void setReplyTimeout(std::chrono::milliseconds timeout) { replyTimeout_ = timeout; }
+    // The lifetime of the commands given without one of their own.
+    void setCommandLifetime(std::chrono::milliseconds lifetime) { commandLifetime_ = lifetime; }
+    std::chrono::milliseconds commandLifetime() const { return commandLifetime_; }
 
     // Whether this unit's frames can be built at all (its EUI and station are whole hexadecimal
     // bytes); when not, every order would vanish on the way.
@@ -72,19 +80,21 @@ public:
     // Whether the stored port is a TCP port (1 to 65535); a hand-edited file may hold anything.
     bool hasValidPort() const;
 
-    // First connection (1 s connect time-out); polling starts when the attempt starts and is
-    // stopped again if this first attempt fails.
+    // First connection (1 s connect time-out); polling starts with it and goes on whether or not
+    // the gateway can be reached (each poll tries to connect again).
     void connectServers();
     void setTimer();
-    // The poll timer's action: commands the unit has not confirmed go out again, then the state
+    // The poll timer's action: commands that could not be written yet go out, then the state
     // poll (unless one is still waiting) and, when asked for, the measurement poll.
     void getState();
     // Whether each poll also asks for the measurements (while someone looks at them).
     void setPollsMeasurements(bool polls) { pollsMeasurements_ = polls; }
     bool pollsMeasurements() const { return pollsMeasurements_; }
     // Queues one order (poll or command); it is sent once its checksum has arrived and every
-    // order given before it has been sent.
-    void orderOperationWithOrderTag(const QString &order);
+    // order given before it has been sent. A command is wanted for `lifetime` (the session's
+    // command lifetime when not given).
+    void orderOperationWithOrderTag(const QString &order,
+                                    std::optional<std::chrono::milliseconds> lifetime = {});
     // Full reconnect without time-out; polling stops for good.
     void connectHost();
     // Leaves the unit: polling stops, waiting orders are dropped, the connection closes, and
@@ -102,6 +112,9 @@ public:
     }
     // Commands the unit has not confirmed yet, in the order given.
     QStringList unconfirmedCommands() const { return unconfirmed_.orders(); }
+    // The longest time a command that has not been written yet still waits for a connection
+    // (0: none waits).
+    qint64 unsentCommandLifetimeMs() const { return unconfirmed_.longestUnsentLifetimeMs(); }
 
     // Socket callbacks.
     void onSocketDidConnectToHost(net::AsyncSocket *sock, const QString &host,
@@ -134,12 +147,15 @@ signals:
     // error or with no checksum, or took too long); description says how.
     void checksumServiceFailed(const QString &description);
     // A user's command could not be sent because its checksum could not be had (not for the
-    // offline case, which checksumServiceOffline tells). It stays wanted and goes out again with
-    // the next poll.
+    // offline case, which checksumServiceOffline tells). It stays wanted for the rest of its
+    // lifetime and goes out with the next poll.
     void commandNotSent(const QString &order, splitac::control::ControlSession::NotSentReason why);
     // The unit answered a command with a Modbus exception: it will not take it, and it is not
     // sent again. replyText is the answer as hexadecimal text.
     void commandRefused(const QString &order, const QString &replyText);
+    // A command ended without the unit holding what it asked: its lifetime ended, the unit
+    // answered with a value of its own, or its writes did not take. It is not sent again.
+    void commandEnded(const splitac::control::CommandEnd &end);
     // A frame was handed to the network (its text), for logs and tests.
     void frameSent(const QString &frameText);
 
@@ -156,7 +172,14 @@ private:
     void replaceSocket();
     // Connects the current (disconnected) socket; false when the attempt could not start.
     bool startConnect(double timeout, platform::Error *error);
-    void enqueue(const QString &order, OrderQueue::Origin origin);
+    void enqueue(const QString &order, OrderQueue::Origin origin,
+                 QDeadlineTimer lifetime = QDeadlineTimer(QDeadlineTimer::Forever));
+    // Queues the commands that are to be written now and are not on their way already.
+    void sendWantedCommands();
+    // Drops the commands whose lifetime is over and tells each one.
+    void expireCommands();
+    void armLifetimeTimer();
+    void tellEnded(const QList<CommandEnd> &ended);
     // Asks for the next order's checksum when none is being asked for.
     void askNextChecksum();
     void onChecksum(const ChecksumClient::OutgoingFrame &frame);
@@ -175,11 +198,10 @@ private:
     std::unique_ptr<net::AsyncSocket> clientSocket_;
     QTimer connectTimer_;
     std::chrono::milliseconds replyTimeout_ = DefaultReplyTimeout;
+    std::chrono::milliseconds commandLifetime_ = CommandLifetime;
     int countError_ = 0;
     bool closed_ = false;
     bool pollsMeasurements_ = false;
-    // The first connection decides whether polling goes on (see connectServers).
-    bool firstConnectPending_ = false;
     // The current socket has been connected (a failure before that is a failed connect).
     bool socketConnected_ = false;
     OrderQueue orders_;
@@ -190,6 +212,8 @@ private:
     // Frames given to the current socket and not answered yet, oldest first.
     QList<SentFrame> sent_;
     QTimer replyTimer_;
+    // Fires when the next command's lifetime ends.
+    QTimer lifetimeTimer_;
 };
 
 } // namespace splitac::control

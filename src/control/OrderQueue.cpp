@@ -10,18 +10,25 @@ bool OrderQueue::isRead(const QString &order) {
            order.startsWith(modbus::byteText(modbus::function::ReadInputRegisters));
 }
 
-std::optional<quint64> OrderQueue::enqueue(const QString &order, Origin origin) {
+std::optional<quint64> OrderQueue::enqueue(const QString &order, Origin origin,
+                                           QDeadlineTimer lifetime) {
     if (isRead(order) && isWaiting(order))
         return std::nullopt;
-    queued_.append(Entry{order, origin, ++lastSequence_});
+    queued_.append(Entry{order, origin, ++lastSequence_, lifetime});
     return lastSequence_;
 }
 
 std::optional<OrderQueue::Entry> OrderQueue::startNext() {
-    if (inFlight_ || queued_.isEmpty())
+    if (inFlight_)
         return std::nullopt;
-    inFlight_ = queued_.takeFirst();
-    return inFlight_;
+    while (!queued_.isEmpty()) {
+        Entry next = queued_.takeFirst();
+        if (next.lifetime.hasExpired())
+            continue;
+        inFlight_ = std::move(next);
+        return inFlight_;
+    }
+    return std::nullopt;
 }
 
 void OrderQueue::finishInFlight() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QList>
 #include <QString>
 
@@ -23,6 +24,8 @@ public:
         Origin origin = Origin::Poll;
         // Numbers orders in the order they were given, from 1.
         quint64 sequence = 0;
+        // A command is sent only while it lives; polls live for ever.
+        QDeadlineTimer lifetime{QDeadlineTimer::Forever};
     };
 
     // Reads (function 03 and 04) are polls; everything else is a command.
@@ -30,9 +33,11 @@ public:
 
     // Queues the order and answers its number; nothing when it was left out as a read already
     // waiting.
-    std::optional<quint64> enqueue(const QString &order, Origin origin);
+    std::optional<quint64>
+    enqueue(const QString &order, Origin origin,
+            QDeadlineTimer lifetime = QDeadlineTimer(QDeadlineTimer::Forever));
     // The next order to ask a checksum for, when none is being asked for: it becomes the one in
-    // flight until finishInFlight().
+    // flight until finishInFlight(). Orders whose lifetime ended while they waited are dropped.
     std::optional<Entry> startNext();
     void finishInFlight();
     // Whether this order waits, queued or in flight.

@@ -165,6 +165,8 @@ platform::Error DeviceListModel::write(bool *merged) {
         });
     if (!error)
         stored_ = snapshotOf(devices_);
+    firstSaveFailure_ = error && !saveFailing_;
+    saveFailing_ = bool(error);
     return error;
 }
 

@@ -59,6 +59,10 @@ public:
     // replacement at its position; nothing changes when the list no longer holds it.
     Change replace(const std::shared_ptr<Device> &original, std::shared_ptr<Device> replacement);
 
+    // Whether the last write failed where the one before it had not: a failure that repeats at
+    // every write is told once, until a write succeeds again.
+    bool isFirstSaveFailure() const { return firstSaveFailure_; }
+
     // Whether a control panel found the unit offline in this run of the app (and has had no state
     // answer since). Kept in memory only: the next run starts without it.
     bool isUnitOffline(const Device &device) const;
@@ -88,6 +92,8 @@ private:
     std::unique_ptr<platform::FileChangeWatcher> watcher_;
     // Units found offline, by address, station and EUI (an edited address is another unit).
     QSet<QString> offlineUnits_;
+    bool saveFailing_ = false;
+    bool firstSaveFailure_ = false;
 };
 
 } // namespace splitac::registry

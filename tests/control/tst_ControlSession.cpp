@@ -7,12 +7,15 @@
 #include "net/async_socket/AsyncSocketError.h"
 #include "platform/url_session/URLError.h"
 #include "registry/Device.h"
-#include "support/ChecksumFront.h"
+#include "support/UnitRig.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 #include <QTranslator>
 
 using namespace splitac;
@@ -25,62 +28,28 @@ using tools::gateway::UnitRegisters;
 
 namespace {
 
-const QString EUI = QStringLiteral("0006F000A9730100");
-const QString Station = QStringLiteral("01");
+const QString EUI = testing::UnitRig::EUI;
 
-// One unit behind an in-process simulated gateway, the checksum service with a front before it,
-// and a session for the unit; everything on loopback. The session polls only when a test calls
-// getState(), and a reply is missing after 500 ms.
-class Rig {
+// One unit behind the in-process gateway and the checksum service behind its front, and a session
+// for the unit. The session polls only when a test calls getState(), and a reply is missing after
+// 500 ms.
+class Rig : public testing::UnitRig {
 public:
     explicit Rig(bool gatewayUp = true) {
-        unit_ = *UnitAddress::fromText(EUI, Station);
-        gateway_.addUnit(unit_, {});
-        quint16 port = 0;
-        if (gatewayUp) {
-            port = gateway_.start();
-        } else {
-            QTcpServer closed; // a port nothing listens on once this goes
-            closed.listen(QHostAddress::LocalHost, 0);
-            port = closed.serverPort();
-        }
-        service_.start(QStringLiteral("127.0.0.1"), 0);
-        front_ = std::make_unique<testing::ChecksumFront>(service_.port());
-        auto device = std::make_shared<registry::Device>();
-        device->setIp(QStringLiteral("127.0.0.1"));
-        device->setPort(port);
-        device->setEUI(EUI);
-        device->setStation(Station);
-        session_ = std::make_unique<ControlSession>(
-            device, *net::ChecksumEndpoint::fromString(front_->url()));
+        startUnit({}, gatewayUp);
+        session_ = makeSession();
         session_->setPollInterval(1h);
         session_->setReplyTimeout(500ms);
     }
 
     ControlSession &session() { return *session_; }
-    testing::ChecksumFront &front() { return *front_; }
-    tools::gateway::SimulatedGateway &gateway() { return gateway_; }
-    UnitRegisters registers() const { return *gateway_.registers(unit_); }
-    // The requests the gateway took, without polls.
-    QStringList commandsReceived() const {
-        QStringList commands;
-        for (const QString &request : gateway_.receivedRequests()) {
-            if (request.mid(2, 2) == QStringLiteral("06"))
-                commands << request.mid(2);
-        }
-        return commands;
-    }
 
 private:
-    UnitAddress unit_;
-    tools::gateway::SimulatedGateway gateway_;
-    tools::checksum::ChecksumService service_;
-    std::unique_ptr<testing::ChecksumFront> front_;
     std::unique_ptr<ControlSession> session_;
 };
 
 QString stationAnd(const QString &order) {
-    return Station + order;
+    return testing::UnitRig::stationAnd(order);
 }
 
 } // namespace
@@ -157,28 +126,108 @@ private slots:
         QCOMPARE(rig.gateway().statistics().connectionsAccepted, 1);
     }
 
-    void aCommandTheUnitDidNotConfirmGoesOutAgainWithTheNextPoll() {
+    // A command whose echo was lost is written again only when a state answer read after it shows
+    // the unit does not hold it.
+    void aCommandWhoseEchoWasLostWaitsForTheStateAnswer_data() {
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("the unit took it") << true;
+        QTest::newRow("the unit did not") << false;
+    }
+    void aCommandWhoseEchoWasLostWaitsForTheStateAnswer() {
+        QFETCH(bool, taken);
         Rig rig;
         GatewayFaults silent;
         silent.silent = true;
         rig.gateway().setFaults(silent);
         rig.session().orderOperationWithOrderTag(OrderCatalogue::ModeFanOnlyOrder);
         QTRY_COMPARE(rig.session().countError(), 1); // its echo never came
-        QCOMPARE(rig.registers().mode, quint16(4));
+        QCOMPARE(rig.registers().mode, quint16(modbus::mode::Cooling));
+        if (taken)
+            rig.gateway().setRegister(rig.unit(), modbus::reg::Mode, modbus::mode::FanOnly);
         rig.gateway().setFaults({});
+        rig.gateway().clearReceivedRequests();
         rig.session().getState();
-        QTRY_COMPARE(rig.registers().mode, quint16(modbus::mode::FanOnly));
+        // The poll goes alone; a command the answer shows not taken follows it at once.
+        const QStringList expected =
+            taken ? QStringList{stationAnd(OrderCatalogue::StatePoll)}
+                  : QStringList{stationAnd(OrderCatalogue::StatePoll),
+                                stationAnd(OrderCatalogue::ModeFanOnlyOrder)};
         QTRY_VERIFY(rig.session().unconfirmedCommands().isEmpty());
-        // The repeat went out before the poll.
-        const QStringList requests = rig.gateway().receivedRequests();
-        QCOMPARE(requests.mid(requests.size() - 2),
-                 (QStringList{stationAnd(OrderCatalogue::ModeFanOnlyOrder),
-                              stationAnd(OrderCatalogue::StatePoll)}));
+        QTRY_COMPARE(rig.gateway().receivedRequests(), expected);
+        QCOMPARE(rig.registers().mode, quint16(modbus::mode::FanOnly));
         // Confirmed: the next poll goes alone.
         rig.gateway().clearReceivedRequests();
         rig.session().getState();
         QTRY_COMPARE(rig.gateway().receivedRequests(),
                      QStringList{stationAnd(OrderCatalogue::StatePoll)});
+    }
+
+    // A command that cannot be written waits for a connection only within its lifetime, and a
+    // frame of it never goes out after that.
+    void aCommandWaitsForAConnectionOnlyWithinItsLifetime() {
+        Rig rig(false);
+        rig.session().setCommandLifetime(1500ms);
+        QSignalSpy ended(&rig.session(), &ControlSession::commandEnded);
+        QSignalSpy failed(&rig.session(), &ControlSession::connectFailed);
+        rig.session().orderOperationWithOrderTag(OrderCatalogue::PowerOff);
+        QTRY_COMPARE(failed.size(), 1);
+        QVERIFY(rig.session().unsentCommandLifetimeMs() > 0);
+        rig.session().getState(); // tries again, in vain
+        QTRY_VERIFY(failed.size() >= 2);
+        QTRY_COMPARE(ended.size(), 1);
+        const auto end = ended.first().first().value<control::CommandEnd>();
+        QCOMPARE(end.order, OrderCatalogue::PowerOff);
+        QCOMPARE(end.reason, control::CommandEnd::Reason::Expired);
+        QCOMPARE(end.held, std::nullopt); // nothing was ever read from the unit
+        QCOMPARE(rig.session().unsentCommandLifetimeMs(), 0);
+        QVERIFY(rig.startGateway());
+        QSignalSpy decoded(&rig.session(), &ControlSession::replyDecoded);
+        rig.session().getState();
+        QTRY_COMPARE(decoded.size(), 1);
+        QVERIFY(rig.commandsReceived().isEmpty());
+        QCOMPARE(rig.registers().power, quint16(modbus::power::On));
+    }
+
+    // The reply deadline counts from the frame's write, whatever trickles in after it.
+    void aGatewayThatTricklesBytesLeavesTheFrameUnansweredAtItsDeadline() {
+        QTcpServer trickling;
+        QVERIFY(trickling.listen(QHostAddress::LocalHost, 0));
+        QTimer drip;
+        QList<QPointer<QTcpSocket>> peers;
+        // The head of a state answer of 255 data bytes, then one byte at a time.
+        QObject::connect(&trickling, &QTcpServer::newConnection, &trickling, [&] {
+            while (QTcpSocket *peer = trickling.nextPendingConnection()) {
+                peers << peer;
+                peer->write(QByteArray::fromHex("0103FF"));
+            }
+        });
+        QObject::connect(&drip, &QTimer::timeout, &drip, [&] {
+            for (const QPointer<QTcpSocket> &peer : peers) {
+                if (peer)
+                    peer->write(QByteArray(1, '\x03'));
+            }
+        });
+        drip.start(300);
+        auto device = std::make_shared<registry::Device>();
+        device->setIp(QStringLiteral("127.0.0.1"));
+        device->setPort(trickling.serverPort());
+        device->setEUI(EUI);
+        device->setStation(testing::UnitRig::Station);
+        testing::UnitRig service;
+        service.startUnit();
+        ControlSession session(device, service.endpoint());
+        session.setPollInterval(1h);
+        session.setReplyTimeout(500ms);
+        QSignalSpy sent(&session, &ControlSession::frameSent);
+        session.getState();
+        QTRY_COMPARE(sent.size(), 1);
+        QElapsedTimer clock;
+        clock.start();
+        QTRY_COMPARE(session.countError(), 1);
+        QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+        // The next order is not held up by the trickle either.
+        session.orderOperationWithOrderTag(OrderCatalogue::PowerOn);
+        QTRY_COMPARE(sent.size(), 2);
     }
 
     void aRefusedCommandIsToldAndNotSentAgain() {

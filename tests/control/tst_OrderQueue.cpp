@@ -53,6 +53,18 @@ private slots:
         QVERIFY(!queue.isWaiting(OrderCatalogue::PowerOff));
         QVERIFY(!queue.startNext());
     }
+
+    void aCommandWhoseLifetimeEndedWhileWaitingIsNotAskedFor() {
+        OrderQueue queue;
+        queue.enqueue(OrderCatalogue::PowerOn, Origin::Command, QDeadlineTimer(0));
+        queue.enqueue(OrderCatalogue::StatePoll, Origin::Poll);
+        queue.enqueue(OrderCatalogue::PowerOff, Origin::Retry, QDeadlineTimer(60'000));
+        QCOMPARE(queue.startNext()->order, OrderCatalogue::StatePoll);
+        queue.finishInFlight();
+        QCOMPARE(queue.startNext()->order, OrderCatalogue::PowerOff);
+        queue.finishInFlight();
+        QVERIFY(!queue.startNext());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestOrderQueue)

@@ -5,7 +5,8 @@
 // and returns its answer, except that the test can hold chosen values back until it releases
 // them (so answers come late, together, or in another order than asked), delay every answer (a
 // slow service), hold every request (a service that never answers), stop listening (a service
-// that refuses), or answer with a body of its own (garbage). Every query value
+// that refuses), answer with a body of its own (garbage), or hand each answer over one byte at a
+// time (a service that trickles). Every query value
 // of "crc" is recorded in the order it arrived (the latest 1000).
 
 #include <httplib.h>
@@ -108,6 +109,16 @@ public:
         body_ = std::move(body);
     }
 
+    // Each answer's body goes out one byte every `every` (its length announced at once); nothing:
+    // answers go out whole again.
+    void trickle(std::optional<std::chrono::milliseconds> every) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            trickle_ = every;
+        }
+        released_.notify_all();
+    }
+
     QStringList values() const {
         std::lock_guard<std::mutex> lock(mutex_);
         return values_;
@@ -153,7 +164,26 @@ private:
             return;
         }
         res.status = forwarded->status;
-        res.set_content(forwarded->body, forwarded->get_header_value("Content-Type").c_str());
+        std::optional<std::chrono::milliseconds> trickle;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            trickle = trickle_;
+        }
+        if (!trickle) {
+            res.set_content(forwarded->body, forwarded->get_header_value("Content-Type").c_str());
+            return;
+        }
+        const std::string body = forwarded->body;
+        res.set_content_provider(
+            body.size(), forwarded->get_header_value("Content-Type").c_str(),
+            [this, body, every = *trickle](size_t offset, size_t, httplib::DataSink &sink) {
+                std::unique_lock<std::mutex> lock(mutex_);
+                released_.wait_for(lock, every, [this] { return stopping_; });
+                if (stopping_)
+                    return false;
+                sink.write(body.data() + offset, 1);
+                return true;
+            });
     }
 
     static constexpr qsizetype MaxValues = 1000;
@@ -169,6 +199,7 @@ private:
     std::set<std::string> held_;
     std::optional<std::string> body_;
     std::chrono::milliseconds delay_{0};
+    std::optional<std::chrono::milliseconds> trickle_;
     QStringList values_;
     int waiting_ = 0;
 };

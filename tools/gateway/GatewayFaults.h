@@ -30,6 +30,15 @@ struct GatewayFaults {
     int splitGapMs = 50;
     // Each reply is held until the next one on the same connection and both go out in one write.
     bool pairReplies = false;
+    // When not 0, a set temperature written above this is stored as this, and the echo carries
+    // what was stored (a unit that clamps its set-point).
+    quint16 setTemperatureCeiling = 0;
+    // Writes change nothing and are answered with an echo of what the unit holds (a unit that
+    // cannot take the setting and says what it keeps).
+    bool keepSettings = false;
+    // Writes are neither acted on nor answered; reads are answered as usual (a unit that drops
+    // the writes it cannot take without a word).
+    bool ignoreWrites = false;
 
     bool operator==(const GatewayFaults &other) const = default;
 };

@@ -2,6 +2,7 @@
 
 #include "gateway/FrameReader.h"
 #include "gateway/ModbusSlave.h"
+#include "modbus/Functions.h"
 #include "modbus/HexText.h"
 
 #include <QDebug>
@@ -159,6 +160,11 @@ QList<FrameOutcome> GatewayState::process(QByteArray &buffer, int &framesOnConne
             if (faults_.exceptionCode != 0) {
                 outcome.reply =
                     ModbusSlave::exceptionReply(station, function, faults_.exceptionCode);
+            } else if (function == modbus::function::WriteSingleRegister &&
+                       (faults_.keepSettings || faults_.ignoreWrites ||
+                        faults_.setTemperatureCeiling != 0)) {
+                outcome.reply = ModbusSlave::answerWithFaults(units_[event->unit].registers,
+                                                              event->request, faults_);
             } else {
                 outcome.reply = ModbusSlave::answer(units_[event->unit].registers, event->request);
                 if (faults_.garbageReply)

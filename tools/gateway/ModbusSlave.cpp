@@ -70,4 +70,27 @@ QByteArray ModbusSlave::answer(UnitRegisters &registers, const QByteArray &reque
     }
 }
 
+QByteArray ModbusSlave::answerWithFaults(UnitRegisters &registers, const QByteArray &request,
+                                         const GatewayFaults &faults) {
+    if (request.size() != modbus::RequestLength ||
+        byteAt(request, 1) != function::WriteSingleRegister)
+        return answer(registers, request);
+    if (faults.ignoreWrites)
+        return {};
+    const quint16 address = wordAt(request, 2);
+    const quint16 operand = wordAt(request, 4);
+    if (!reg::isWritable(address) || !reg::acceptsValue(address, operand))
+        return answer(registers, request); // the exception a unit gives for it
+    quint16 stored = operand;
+    if (faults.keepSettings)
+        stored = registers.value(address).value_or(0);
+    else if (address == reg::SetTemperature && faults.setTemperatureCeiling != 0)
+        stored = qMin(operand, faults.setTemperatureCeiling);
+    registers.setValue(address, stored);
+    QByteArray echo = request.left(4);
+    echo.append(static_cast<char>(stored >> 8));
+    echo.append(static_cast<char>(stored & 0xFF));
+    return modbus::withCrc(echo);
+}
+
 } // namespace splitac::tools::gateway

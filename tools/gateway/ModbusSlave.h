@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gateway/GatewayFaults.h"
 #include "gateway/UnitRegisters.h"
 
 #include <QByteArray>
@@ -17,6 +18,12 @@ public:
     // applies a write to `registers`. An unknown function, register or count, or a refused
     // value, gets an exception reply and changes nothing.
     static QByteArray answer(UnitRegisters &registers, const QByteArray &request);
+
+    // The reply of a unit that does not take every write as asked (the write faults of
+    // `faults`): a clamped set temperature, a setting kept, or a write dropped unanswered (an
+    // empty reply). A write the unit would refuse anyway gets its exception reply.
+    static QByteArray answerWithFaults(UnitRegisters &registers, const QByteArray &request,
+                                       const GatewayFaults &faults);
 
     // station, function | 0x80, code, CRC: five bytes.
     static QByteArray exceptionReply(quint8 station, quint8 function, quint8 code);

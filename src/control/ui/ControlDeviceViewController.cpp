@@ -1,6 +1,7 @@
 #include "control/ui/ControlDeviceViewController.h"
 
 #include "control/OrderCatalogue.h"
+#include "control/SettingText.h"
 #include "control/ui/InfoViewController.h"
 #include "platform/ConsoleLog.h"
 #include "platform/DeferredCalls.h"
@@ -150,6 +151,8 @@ void ControlDeviceViewController::viewDidLoad() {
         session_->setPollInterval(*pollInterval_);
     if (replyTimeout_)
         session_->setReplyTimeout(*replyTimeout_);
+    if (commandLifetime_)
+        session_->setCommandLifetime(*commandLifetime_);
     connectSessionSignals();
 
     // Every control forwards to its action.
@@ -216,10 +219,13 @@ void ControlDeviceViewController::connectSessionSignals() {
             history_.take(effects, *device());
     });
     connect(session_, &ControlSession::connected, this, [this] { connectFailureTold_ = false; });
+    // Told once while the gateway stays away, and again for a command tapped since, with
+    // whether it will still be sent.
     connect(session_, &ControlSession::connectFailed, this, [this] {
-        if (!connectFailureTold_)
-            overlay::toast::showTextOnlyMessage(tr("连接服务器失败"));
+        if (!connectFailureTold_ || commandSinceFailureTold_)
+            overlay::toast::showTextOnlyMessage(tr("连接服务器失败"), retryNote());
         connectFailureTold_ = true;
+        commandSinceFailureTold_ = false;
         showUnitOffline();
     });
     connect(session_, &ControlSession::alreadyConnected, this,
@@ -236,15 +242,42 @@ void ControlDeviceViewController::connectSessionSignals() {
     connect(session_, &ControlSession::frameSent, this, [this] { offlineTold_ = false; });
     // A short title with the reason under it: the overlay keeps the title to one line.
     connect(session_, &ControlSession::commandNotSent, this,
-            [](const QString &, ControlSession::NotSentReason why) {
-                overlay::toast::showTextOnlyMessage(
-                    tr("指令未发送"), why == ControlSession::NotSentReason::InvalidAnswer
-                                          ? tr("校验服务应答无效,稍后自动重发")
-                                          : tr("校验服务无法连接,稍后自动重发"));
+            [this](const QString &, ControlSession::NotSentReason why) {
+                QString reason = why == ControlSession::NotSentReason::InvalidAnswer
+                                     ? tr("校验服务应答无效")
+                                     : tr("校验服务无法连接");
+                if (const QString note = retryNote(); !note.isEmpty())
+                    reason = tr("%1,%2").arg(reason, note);
+                overlay::toast::showTextOnlyMessage(tr("指令未发送"), reason);
             });
+    connect(session_, &ControlSession::commandEnded, this,
+            &ControlDeviceViewController::tellCommandEnded);
     connect(session_, &ControlSession::commandRefused, this, [](const QString &, const QString &) {
         overlay::toast::showTextOnlyMessage(tr("设备拒绝了该指令"));
     });
+}
+
+QString ControlDeviceViewController::retryNote() const {
+    const qint64 left = session_ ? session_->unsentCommandLifetimeMs() : 0;
+    if (left <= 0)
+        return {};
+    return tr("将在%1秒内重试").arg((left + 999) / 1000);
+}
+
+void ControlDeviceViewController::tellCommandEnded(const CommandEnd &end) {
+    if (left_)
+        return;
+    const QString setting = SettingText::settingName(end.registerAddress);
+    const QString asked = SettingText::valueText(end.registerAddress,
+                                                 quint16(end.order.right(4).toUInt(nullptr, 16)));
+    const QString outcome =
+        end.held ? tr("设备保持 %1").arg(SettingText::valueText(end.registerAddress, *end.held))
+                 : tr("设备未应答");
+    overlay::toast::showTextOnlyMessage(tr("指令未生效"),
+                                        tr("%1 %2,%3").arg(setting, asked, outcome));
+    // The picker waits for a temperature echo that will not come now.
+    if (end.registerAddress == modbus::reg::SetTemperature && pickerView()->isVisible())
+        closePicker();
 }
 
 platform::ui::AlertController *ControlDeviceViewController::offlineAlert() const {
@@ -425,8 +458,11 @@ void ControlDeviceViewController::settingModelBtnsBgWithIndex(qint64 mode) {
 }
 
 void ControlDeviceViewController::orderOperationWithOrderTag(const QString &order) {
-    if (session_ && !left_)
-        session_->orderOperationWithOrderTag(order);
+    if (!session_ || left_)
+        return;
+    if (!OrderQueue::isRead(order))
+        commandSinceFailureTold_ = true;
+    session_->orderOperationWithOrderTag(order);
 }
 
 void ControlDeviceViewController::Open() {
@@ -582,7 +618,9 @@ void ControlDeviceViewController::storeList() {
     // The model writes its own list with this unit's state: it may hold what another program
     // stored since the panel opened, which writing the panel's copy would undo.
     if (model_) {
-        if (const platform::Error error = model_->storeDevice(device())) {
+        // A list that cannot be stored is told once, until a save succeeds again.
+        if (const platform::Error error = model_->storeDevice(device());
+            error && model_->isFirstSaveFailure()) {
             auto *alert = platform::ui::AlertController::alertControllerWithTitle(
                 tr("保存失败"), error.localizedDescription(),
                 platform::ui::AlertControllerStyle::Alert);

@@ -70,12 +70,14 @@ public:
     // Keeps the unit's measurements and state changes there, and shows them on the information
     // screen (not owned; none: no history).
     void setHistoryStore(history::HistoryStore *store) { history_.setStore(store); }
-    // Polls faster than every 5 s and counts a missing reply sooner than after 3 s: for tests and
-    // soak runs only.
-    void setTimingForTesting(std::chrono::milliseconds pollInterval,
-                             std::chrono::milliseconds replyTimeout) {
+    // Polls faster than every 5 s, counts a missing reply sooner than after 3 s and gives a
+    // command another lifetime: for tests and soak runs only.
+    void setTimingForTesting(
+        std::chrono::milliseconds pollInterval, std::chrono::milliseconds replyTimeout,
+        std::chrono::milliseconds commandLifetime = ControlSession::CommandLifetime) {
         pollInterval_ = pollInterval;
         replyTimeout_ = replyTimeout;
+        commandLifetime_ = commandLifetime;
     }
 
     // The session (after the view has loaded).
@@ -159,6 +161,9 @@ private:
     void describeControls();
     // "设备离线" in the label, and the unit marked offline in the list.
     void showUnitOffline();
+    // "将在N秒内重试" while a command still waits to be sent; empty when none does.
+    QString retryNote() const;
+    void tellCommandEnded(const CommandEnd &end);
     void storeList();
     // Stops the session and hands the record back, once.
     void leave();
@@ -176,12 +181,15 @@ private:
     HistoryFeed history_;
     std::optional<std::chrono::milliseconds> pollInterval_;
     std::optional<std::chrono::milliseconds> replyTimeout_;
+    std::optional<std::chrono::milliseconds> commandLifetime_;
     ControlSession *session_ = nullptr;
     QPointer<InfoViewController> info_;
     bool left_ = false;
     // A failure that repeats is told once and then shown by the label until a success: a
     // connection that comes up, a frame that goes out.
     bool connectFailureTold_ = false;
+    // A command was tapped since the connection failure was last told: its fate is told again.
+    bool commandSinceFailureTold_ = false;
     bool offlineTold_ = false;
     QPointer<platform::ui::AlertController> offlineAlert_;
 };

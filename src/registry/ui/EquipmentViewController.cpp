@@ -91,7 +91,8 @@ void EquipmentViewController::showEvent(QShowEvent *event) {
 }
 
 void EquipmentViewController::reportWriteError(const platform::Error &error) {
-    if (error)
+    // A list that cannot be stored is told once, until a save succeeds again.
+    if (error && model_.isFirstSaveFailure())
         showNotice(tr("保存失败"), error.localizedDescription());
 }
 

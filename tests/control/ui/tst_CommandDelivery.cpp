@@ -13,10 +13,12 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Window.h"
 #include "registry/DeviceListModel.h"
-#include "support/AppUnderTest.h"
-#include "support/ChecksumFront.h"
+#include "support/PanelRig.h"
+#include "support/ReadOnlyFolder.h"
 #include "ui/overlay/LumoProgressHUD.h"
 
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -34,80 +36,37 @@ using tools::gateway::UnitRegisters;
 
 namespace {
 
-const QString EUI = QStringLiteral("0006F000A9730100");
-const QString Station = QStringLiteral("01");
-
-// Counts the messages (overlays) put on a window, with their texts.
-class MessageCounter : public QObject {
-public:
-    explicit MessageCounter(QWidget *window) { window->installEventFilter(this); }
-    QStringList texts;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override {
-        if (event->type() == QEvent::ChildAdded) {
-            // Not whole yet when added: its text is read once the call that made it is done.
-            QPointer<QObject> child = static_cast<QChildEvent *>(event)->child();
-            QTimer::singleShot(0, this, [this, child] {
-                if (auto *hud = qobject_cast<overlay::LumoProgressHUD *>(child.data()))
-                    texts << hud->label()->text() + u'/' + hud->detailsLabelText();
-            });
-        }
-        return false;
-    }
-};
+using testing::MessageLog;
 
 // The app with one unit (on, cooling, automatic fan, 25 degrees) behind the simulated gateway; the
 // panel asks the checksum service through the front. Panels poll every `poll` and count a reply
 // missing after 1 s.
-class Rig : public testing::AppUnderTest {
+class Rig : public testing::PanelRig {
 public:
     // portBeyond16Bits stores the gateway's port plus 65536, as a hand-edited file might.
-    explicit Rig(std::chrono::milliseconds poll = 300ms, bool portBeyond16Bits = false) {
-        unit_ = *UnitAddress::fromText(EUI, Station);
-        UnitRegisters registers;
-        registers.mode = modbus::mode::Cooling;
-        registers.fanSpeed = modbus::fan::Automatic;
-        registers.setTemperature = 25;
-        gateway_.addUnit(unit_, registers);
-        QVERIFY(gateway_.start() != 0);
-        QVERIFY(service_.start(QStringLiteral("127.0.0.1"), 0) != 0);
-        front_ = std::make_unique<testing::ChecksumFront>(service_.port());
-
-        auto device = std::make_shared<registry::Device>();
-        device->setDeviceName(QStringLiteral("客厅"));
-        device->setIp(QStringLiteral("127.0.0.1"));
-        device->setPort(gateway_.port() + (portBeyond16Bits ? 65536 : 0));
-        device->setEUI(EUI);
-        device->setStation(Station);
-        device->setState(1);
-        device->setModelIndex(modbus::mode::Cooling);
-        device->setTemp(25);
-        start({device}, *net::ChecksumEndpoint::fromString(front_->url()),
-              [poll](app::AppDelegate &delegate) { delegate.setPanelTimingForTesting(poll, 1s); });
+    explicit Rig(std::chrono::milliseconds poll = 300ms, bool portBeyond16Bits = false,
+                 bool gatewayUp = true,
+                 std::chrono::milliseconds lifetime = ControlSession::CommandLifetime) {
+        testing::PanelRigOptions options;
+        options.registers.mode = modbus::mode::Cooling;
+        options.registers.fanSpeed = modbus::fan::Automatic;
+        options.registers.setTemperature = 25;
+        options.gatewayUp = gatewayUp;
+        options.pollInterval = poll;
+        options.commandLifetime = lifetime;
+        options.record = [portBeyond16Bits](registry::Device &device) {
+            if (portBeyond16Bits)
+                device.setPort(device.port() + 65536);
+            device.setState(1);
+            device.setModelIndex(modbus::mode::Cooling);
+            device.setTemp(25);
+        };
+        startApp(options);
     }
-
-    tools::gateway::SimulatedGateway &gateway() { return gateway_; }
-    testing::ChecksumFront &front() { return *front_; }
-    UnitRegisters registers() const { return *gateway_.registers(unit_); }
-    QStringList commandsReceived() const {
-        QStringList commands;
-        for (const QString &request : gateway_.receivedRequests()) {
-            if (request.mid(2, 2) == QStringLiteral("06"))
-                commands << request.mid(2);
-        }
-        return commands;
-    }
-
-private:
-    UnitAddress unit_;
-    tools::gateway::SimulatedGateway gateway_;
-    tools::checksum::ChecksumService service_;
-    std::unique_ptr<testing::ChecksumFront> front_;
 };
 
 QString stationAnd(const QString &order) {
-    return Station + order;
+    return testing::UnitRig::stationAnd(order);
 }
 
 } // namespace
@@ -191,20 +150,20 @@ private slots:
     void checksumServiceFailures_data() {
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("message");
-        const QString unreachable = QStringLiteral("指令未发送/校验服务无法连接,稍后自动重发");
+        const QString unreachable = QStringLiteral("指令未发送/校验服务无法连接,将在");
         QTest::newRow("refusing") << QStringLiteral("refusing") << unreachable;
         QTest::newRow("never answering") << QStringLiteral("hanging") << unreachable;
         QTest::newRow("answering garbage")
-            << QStringLiteral("garbage")
-            << QStringLiteral("指令未发送/校验服务应答无效,稍后自动重发");
+            << QStringLiteral("garbage") << QStringLiteral("指令未发送/校验服务应答无效,将在");
     }
     void checksumServiceFailures() {
         QFETCH(QString, failure);
         QFETCH(QString, message);
-        Rig rig;
+        // The tap lives long enough to see three failed polls and the service come back.
+        Rig rig(300ms, false, true, 120s);
         ControlDeviceViewController *panel = rig.openPanel();
         QTRY_VERIFY(panel->session()->isConnected());
-        MessageCounter messages(rig.window());
+        MessageLog messages(rig.window());
         QSignalSpy offline(panel->session(), &ControlSession::unitOffline);
         if (failure == QStringLiteral("refusing"))
             rig.front().stop();
@@ -214,7 +173,12 @@ private slots:
             rig.front().answerWith("<html>maintenance</html>");
 
         Rig::tap(panel->hotBtn4());
-        QTRY_VERIFY_WITH_TIMEOUT(messages.texts.contains(message), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!messages.texts.isEmpty(), 15000);
+        // It says for how long the tap will still be tried.
+        QVERIFY2(messages.texts.first().startsWith(message) &&
+                     messages.texts.first().endsWith(QStringLiteral("秒内重试")),
+                 qPrintable(messages.texts.first()));
+        message = messages.texts.first();
         // Polls fail too, and three of them show the unit offline; no further message comes.
         QTRY_COMPARE_WITH_TIMEOUT(panel->settingTempLabel()->text(), QStringLiteral("设备离线"),
                                   30000);
@@ -255,6 +219,157 @@ private slots:
         session->getState();
         QTRY_COMPARE(panel->settingTempLabel()->text(), QStringLiteral("25\u02DAC"));
         QCOMPARE(session->countError(), 0);
+    }
+
+    // A tap while the gateway is down waits for it only within its lifetime.
+    void aTapWhileTheGatewayIsDownLivesOnlyItsLifetime_data() {
+        QTest::addColumn<bool>("backWithin");
+        QTest::newRow("gateway back within the lifetime") << true;
+        QTest::newRow("gateway back after it") << false;
+    }
+    void aTapWhileTheGatewayIsDownLivesOnlyItsLifetime() {
+        QFETCH(bool, backWithin);
+        Rig rig(300ms, false, false, 3s);
+        ControlDeviceViewController *panel = rig.openPanel();
+        QTRY_COMPARE(rig.messages(), QStringList{QStringLiteral("连接服务器失败/")});
+        QSignalSpy ended(panel->session(), &ControlSession::commandEnded);
+        Rig::tap(panel->Btn2());
+        // The failed connect of the tap is told again, with whether it will still be sent.
+        QTRY_COMPARE(rig.messagesTitled(QStringLiteral("连接服务器失败")).size(), 2);
+        QVERIFY2(rig.messages().at(1).contains(QStringLiteral("秒内重试")),
+                 qPrintable(rig.messages().at(1)));
+        if (backWithin) {
+            QVERIFY(rig.startGateway());
+            QTRY_COMPARE(rig.commandsReceived(), QStringList{OrderCatalogue::PowerOff});
+            QTRY_COMPARE(panel->settingTempLabel()->text(), QStringLiteral("待机"));
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 10000);
+            QCOMPARE(rig.messagesTitled(QStringLiteral("指令未生效")),
+                     QStringList{QStringLiteral("指令未生效/电源 关机,设备未应答")});
+            rig.shot(QStringLiteral("command-expired.png"));
+            QVERIFY(rig.startGateway());
+            QTRY_COMPARE(panel->settingTempLabel()->text(), QStringLiteral("25\u02DAC"));
+        }
+        // Polls later, the tap went out once or never, and nothing more was told.
+        const int polls = rig.requestsFor(OrderCatalogue::StatePoll);
+        QTRY_VERIFY(rig.requestsFor(OrderCatalogue::StatePoll) >= polls + 4);
+        QCOMPARE(rig.commandsReceived(),
+                 backWithin ? QStringList{OrderCatalogue::PowerOff} : QStringList{});
+        QCOMPARE(rig.registers().power,
+                 quint16(backWithin ? modbus::power::Off : modbus::power::On));
+        QCOMPARE(rig.messages().size(), backWithin ? 2 : 3);
+    }
+
+    // A unit that keeps a value of its own: the tap is written at most three times, told once,
+    // the panel shows what the unit holds, and a later change on the unit stays.
+    void aUnitThatKeepsAnotherValueIsToldOnceAndLeftAlone_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("writes");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("clamps the set temperature")
+            << QStringLiteral("clamp") << 1
+            << QStringLiteral("指令未生效/设定温度 30\u02DAC,设备保持 28\u02DAC");
+        QTest::newRow("keeps its mode and says so")
+            << QStringLiteral("keep") << 1 << QStringLiteral("指令未生效/模式 制热,设备保持 制冷");
+        QTest::newRow("drops the write without a word")
+            << QStringLiteral("drop") << 3 << QStringLiteral("指令未生效/模式 制热,设备保持 制冷");
+    }
+    void aUnitThatKeepsAnotherValueIsToldOnceAndLeftAlone() {
+        QFETCH(QString, fault);
+        QFETCH(int, writes);
+        QFETCH(QString, message);
+        Rig rig;
+        ControlDeviceViewController *panel = rig.openPanel();
+        QTRY_COMPARE(panel->settingTempLabel()->text(), QStringLiteral("25\u02DAC"));
+        GatewayFaults faults;
+        faults.setTemperatureCeiling = fault == QStringLiteral("clamp") ? 28 : 0;
+        faults.keepSettings = fault == QStringLiteral("keep");
+        faults.ignoreWrites = fault == QStringLiteral("drop");
+        rig.gateway().setFaults(faults);
+        const bool temperature = fault == QStringLiteral("clamp");
+        if (temperature) {
+            Rig::tap(panel->Btn3());
+            for (int i = 0; i < 15; ++i) // to the last row, 30 degrees
+                QTest::keyClick(panel->pickerView(), Qt::Key_Down);
+            Rig::tap(panel->settingTempBtn());
+        } else {
+            Rig::tap(panel->hotBtn4());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.messagesTitled(QStringLiteral("指令未生效")).isEmpty(),
+                                 15000);
+        QCOMPARE(rig.messagesTitled(QStringLiteral("指令未生效")), QStringList{message});
+        rig.shot(QStringLiteral("command-not-taken-%1.png").arg(fault));
+        // The panel shows what the unit holds.
+        if (temperature) {
+            QTRY_COMPARE(panel->settingTempLabel()->text(), QStringLiteral("28\u02DAC"));
+            QVERIFY(panel->pickerView()->isHidden());
+        } else {
+            QTRY_COMPARE(ControlDeviceViewController::backgroundColorOf(panel->coldBtn2()),
+                         ControlDeviceViewController::ActiveColor);
+        }
+        // A change on the unit's own remote is shown and left alone.
+        rig.gateway().setFaults({});
+        rig.gateway().setRegister(rig.unit(), modbus::reg::SetTemperature, 20);
+        rig.gateway().setRegister(rig.unit(), modbus::reg::Mode, modbus::mode::Drying);
+        QTRY_COMPARE(panel->settingTempLabel()->text(), QStringLiteral("20\u02DAC"));
+        QTRY_COMPARE(ControlDeviceViewController::backgroundColorOf(panel->removeDryBtn3()),
+                     ControlDeviceViewController::ActiveColor);
+        const int polls = rig.requestsFor(OrderCatalogue::StatePoll);
+        QTRY_VERIFY(rig.requestsFor(OrderCatalogue::StatePoll) >= polls + 4);
+        QCOMPARE(rig.commandsReceived().size(), writes);
+        QCOMPARE(rig.registers().setTemperature, quint16(20));
+        QCOMPARE(rig.registers().mode, quint16(modbus::mode::Drying));
+        QCOMPARE(rig.messagesTitled(QStringLiteral("指令未生效")).size(), 1);
+    }
+
+    // A checksum service that answers a byte every 2 s fails the tap at its deadline, and the
+    // next tap is not held up behind it.
+    void aTricklingChecksumServiceFailsATapAtItsDeadline() {
+        Rig rig(1h); // polls only when the test asks
+        ControlDeviceViewController *panel = rig.openPanel();
+        QTRY_VERIFY(panel->session()->isConnected());
+        rig.front().trickle(2s);
+        QElapsedTimer clock;
+        clock.start();
+        Rig::tap(panel->hotBtn4());
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.messagesTitled(QStringLiteral("指令未发送")).isEmpty(),
+                                 10000);
+        QVERIFY2(clock.elapsed() < 3500, qPrintable(QString::number(clock.elapsed())));
+        rig.front().trickle(std::nullopt);
+        Rig::tap(panel->Btn4()); // fan speed: low after automatic
+        QTRY_VERIFY_WITH_TIMEOUT(rig.commandsReceived().contains(OrderCatalogue::SpeedLowOrder),
+                                 1000);
+        QCOMPARE(rig.messagesTitled(QStringLiteral("指令未发送")).size(), 1);
+    }
+
+    // A list that cannot be stored is told once over many polls, and again only after a save
+    // has succeeded in between.
+    void aListThatCannotBeStoredIsToldOnce() {
+        Rig rig;
+        ControlDeviceViewController *panel = rig.openPanel();
+        QTRY_VERIFY(panel->session()->isConnected());
+        const QString folder = QFileInfo(rig.path()).absolutePath();
+        // The information screen makes every poll store the measurements.
+        Rig::tap(Rig::barButton(panel->navigationItem()->rightBarButtonItems()));
+        const QString alert = QStringLiteral("alert:保存失败");
+        {
+            testing::ReadOnlyFolder readOnly(folder);
+            if (!readOnly.isReadOnly())
+                QSKIP("the folder could not be made read-only here");
+            rig.gateway().setRegister(rig.unit(), modbus::reg::Current, 1234);
+            const int polls = rig.requestsFor(OrderCatalogue::MeasurementPoll);
+            // As many polls as two minutes bring at the usual 5 s.
+            QTRY_VERIFY_WITH_TIMEOUT(rig.requestsFor(OrderCatalogue::MeasurementPoll) >= polls + 24,
+                                     30000);
+            QCOMPARE(rig.messagesTitled(alert).size(), 1);
+            rig.shot(QStringLiteral("save-failed-once.png"));
+        }
+        // A save succeeds again, and the next failure is told again.
+        rig.gateway().setRegister(rig.unit(), modbus::reg::Current, 1300);
+        QTRY_COMPARE(rig.stored().first()->current(), 1300);
+        testing::ReadOnlyFolder readOnlyAgain(folder);
+        rig.gateway().setRegister(rig.unit(), modbus::reg::Current, 1400);
+        QTRY_COMPARE(rig.messagesTitled(alert).size(), 2);
     }
 
     void leavingByEachPathStoresOnce_data() {

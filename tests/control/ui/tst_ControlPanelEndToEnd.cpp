@@ -18,7 +18,7 @@
 #include "registry/DeviceListStorage.h"
 #include "registry/ui/DeviceTableViewCell.h"
 #include "registry/ui/EquipmentViewController.h"
-#include "support/AppUnderTest.h"
+#include "support/PanelRig.h"
 #include "ui/overlay/LumoProgressHUD.h"
 #include "util/ui/ImageRotation.h"
 #include "util/ui/ImageViewAnimation.h"
@@ -26,6 +26,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineSeries>
@@ -57,47 +58,22 @@ QColor colorOf(const QAbstractButton *button) {
 // The app with one unit in its list that points at an in-process simulated gateway, and the
 // checksum service in-process too, both on loopback. Panels poll every 300 ms and count a reply
 // missing after 1 s.
-class Rig : public testing::AppUnderTest {
+class Rig : public testing::PanelRig {
 public:
     // beforeLaunch gets the config folder before the app starts (to prepare what it finds).
     explicit Rig(const UnitRegisters &registers = {}, bool gatewayUp = true, qint64 storedState = 0,
                  const std::function<void(const QString &folder)> &beforeLaunch = {}) {
-        unit_ = *UnitAddress::fromText(EUI, Station);
-        gateway_.addUnit(unit_, registers);
-        quint16 port = 0;
-        if (gatewayUp) {
-            port = gateway_.start();
-            QVERIFY(port != 0);
-        } else {
-            QTcpServer closed; // a port nothing listens on once this goes
-            closed.listen(QHostAddress::LocalHost, 0);
-            port = closed.serverPort();
-        }
-        QVERIFY(checksum_.start(QStringLiteral("127.0.0.1"), 0) != 0);
-
-        auto device = std::make_shared<registry::Device>();
-        device->setDeviceName(QStringLiteral("客厅"));
-        device->setIp(QStringLiteral("127.0.0.1"));
-        device->setPort(port);
-        device->setEUI(EUI);
-        device->setStation(Station);
-        device->setState(storedState);
-        device->setTemp(25);
-        start({device},
-              *net::ChecksumEndpoint::fromString(
-                  QStringLiteral("http://127.0.0.1:%1").arg(checksum_.port())),
-              [this, beforeLaunch](app::AppDelegate &delegate) {
-                  if (beforeLaunch)
-                      beforeLaunch(QFileInfo(path()).absolutePath());
-                  delegate.setPanelTimingForTesting(300ms, 1000ms);
-              });
+        testing::PanelRigOptions options;
+        options.registers = registers;
+        options.gatewayUp = gatewayUp;
+        options.beforeLaunch = beforeLaunch;
+        options.record = [storedState](registry::Device &device) {
+            device.setState(storedState);
+            device.setTemp(25);
+        };
+        startApp(options);
     }
 
-    tools::gateway::SimulatedGateway &gateway() { return gateway_; }
-    UnitRegisters registers() const { return *gateway_.registers(unit_); }
-    int requestsFor(const QString &order) const {
-        return int(gateway_.receivedRequests().count(Station + order));
-    }
     // What the app's history holds for the unit, read as another program would.
     QList<history::Measurement> storedMeasurements() const {
         history::HistoryStore reader(history::HistoryStore::filePathBeside(path()));
@@ -128,9 +104,6 @@ public:
 private:
     QTimer toastWatch_;
     QList<QPointer<overlay::LumoProgressHUD>> toasts_;
-    UnitAddress unit_;
-    tools::gateway::SimulatedGateway gateway_;
-    tools::checksum::ChecksumService checksum_;
 };
 
 UnitRegisters offUnit() {
@@ -588,6 +561,8 @@ private slots:
         }
     }
 
+    // A panel opened while the gateway cannot be reached keeps looking, quietly, and shows the
+    // unit within a poll of its coming up.
     void unreachableGatewayAtOpen() {
         Rig rig(UnitRegisters{}, false);
         ControlDeviceViewController *panel = rig.openPanel();
@@ -595,13 +570,21 @@ private slots:
         QSignalSpy failed(panel->session(), &control::ControlSession::connectFailed);
         QTRY_COMPARE(panel->settingTempLabel()->text(), QStringLiteral("设备离线"));
         QCOMPARE(rig.toastText(), QStringLiteral("连接服务器失败"));
-        QVERIFY(!panel->session()->isPolling());
-        // A command still tries to connect.
-        const int before = failed.size();
-        Rig::tap(panel->Btn6());
-        QTRY_VERIFY(failed.size() > before);
+        QVERIFY(panel->session()->isPolling());
+        // Each poll tries again, and says nothing more.
+        QTRY_VERIFY(failed.size() >= 3);
+        QCOMPARE(rig.messages(), QStringList{QStringLiteral("连接服务器失败/")});
         QCOMPARE(panel->settingTempLabel()->text(), QStringLiteral("设备离线"));
-        QVERIFY(!panel->session()->isPolling());
+        QVERIFY(rig.startGateway());
+        QElapsedTimer clock;
+        clock.start();
+        QTRY_VERIFY(rig.requestsFor(QStringLiteral("0300000005")) >= 1);
+        // Within one interval (300 ms here) and the time its connect and checksum take, with room
+        // for a loaded machine.
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        QTRY_VERIFY(onLook(panel));
+        QTRY_COMPARE(panel->settingTempLabel()->text(), QStringLiteral("26\u02DAC"));
+        QCOMPARE(rig.messages(), QStringList{QStringLiteral("连接服务器失败/")});
     }
 
     void silentUnitGoesOfflineAndComesBack() {
