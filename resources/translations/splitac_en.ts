@@ -247,6 +247,53 @@
     </message>
 </context>
 <context>
+    <name>SettingText</name>
+    <message>
+        <source>电源</source>
+        <translation>Power</translation>
+    </message>
+    <message>
+        <source>模式</source>
+        <translation>Mode</translation>
+    </message>
+    <message>
+        <source>风速</source>
+        <translation>Fan speed</translation>
+    </message>
+    <message>
+        <source>设定温度</source>
+        <translation>Set temperature</translation>
+    </message>
+    <message>
+        <source>关机</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>开机</source>
+        <translation>On</translation>
+    </message>
+    <message>
+        <source>自动</source>
+        <translation>Auto</translation>
+    </message>
+    <message>
+        <source>制冷</source>
+        <translation>Cool</translation>
+    </message>
+    <message>
+        <source>除湿</source>
+        <translation>Dry</translation>
+    </message>
+    <message>
+        <source>制热</source>
+        <translation>Heat</translation>
+    </message>
+    <message>
+        <source>送风</source>
+        <translation>Fan</translation>
+    </message>
+</context>
+<context>
     <name>UserDefaults</name>
     <message>
         <source>没有权限</source>
@@ -366,12 +413,36 @@
         <translation>Command not sent</translation>
     </message>
     <message>
-        <source>校验服务应答无效,稍后自动重发</source>
-        <translation>The checksum service gave no valid answer; it will be sent again</translation>
+        <source>校验服务应答无效</source>
+        <translation>The checksum service gave no valid answer</translation>
     </message>
     <message>
-        <source>校验服务无法连接,稍后自动重发</source>
-        <translation>The checksum service cannot be reached; it will be sent again</translation>
+        <source>校验服务无法连接</source>
+        <translation>The checksum service cannot be reached</translation>
+    </message>
+    <message>
+        <source>%1,%2</source>
+        <translation>%1; %2</translation>
+    </message>
+    <message>
+        <source>将在%1秒内重试</source>
+        <translation>it will be tried again for %1 s</translation>
+    </message>
+    <message>
+        <source>指令未生效</source>
+        <translation>Command not carried out</translation>
+    </message>
+    <message>
+        <source>设备保持 %1</source>
+        <translation>the unit keeps %1</translation>
+    </message>
+    <message>
+        <source>设备未应答</source>
+        <translation>the unit did not answer</translation>
+    </message>
+    <message>
+        <source>%1 %2,%3</source>
+        <translation>%1 %2: %3</translation>
     </message>
     <message>
         <source>设备拒绝了该指令</source>

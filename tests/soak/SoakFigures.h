@@ -21,6 +21,12 @@ struct SoakFigures {
     int tappedReached = 0;
     int tappedReplaced = 0;
     int commandsRefused = 0;
+    // Commands that ended without the unit holding them (dropped at their lifetime, or the unit
+    // kept a value of its own), each told; settings changed by the unit's own remote; the most
+    // frames written for one register between two checks, per command tapped for it (at most 3).
+    int commandsEnded = 0;
+    int remoteChanges = 0;
+    double mostWritesPerTap = 0;
     qint64 worstSettleMs = 0;
     int echoes = 0; // write echoes decoded
     int measurementAnswers = 0;

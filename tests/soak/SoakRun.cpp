@@ -3,8 +3,11 @@
 #include "app/AppDelegate.h"
 #include "control/ControlSession.h"
 #include "control/OrderCatalogue.h"
+#include "control/OrderQueue.h"
+#include "control/UnconfirmedCommands.h"
 #include "control/ui/ControlDeviceViewController.h"
 #include "control/ui/InfoViewController.h"
+#include "modbus/Functions.h"
 #include "modbus/Registers.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/BarButtonItem.h"
@@ -42,7 +45,7 @@ using tools::gateway::UnitRegisters;
 
 namespace {
 
-const QString OpenEUI = QStringLiteral("0006F000A9730100");
+const QString OpenEUI = testing::UnitRig::EUI;
 
 std::shared_ptr<registry::Device> makeUnit(const QString &name, quint16 port, const QString &eui,
                                            const QString &station) {
@@ -104,6 +107,10 @@ QString SoakRun::episodeName(Episode episode) {
         return QStringLiteral("service restart");
     case Episode::SlowService:
         return QStringLiteral("slow service");
+    case Episode::WallRemote:
+        return QStringLiteral("wall remote");
+    case Episode::RefusingUnit:
+        return QStringLiteral("refusing unit");
     }
     return {};
 }
@@ -201,25 +208,23 @@ bool SoakRun::setUp() {
     }
     // Three units behind the gateway: the one the panel opens, a second station on its EUI and
     // a unit of another EUI. Only the first is ever opened; the others must stay as stored.
-    openUnit_ = *UnitAddress::fromText(OpenEUI, QStringLiteral("01"));
-    gateway_.addUnit(openUnit_);
-    gateway_.addUnit(*UnitAddress::fromText(OpenEUI, QStringLiteral("02")));
-    gateway_.addUnit(
-        *UnitAddress::fromText(QStringLiteral("0006F000A9730200"), QStringLiteral("01")));
-    const UnitRegisters initial = *gateway_.registers(openUnit_);
-    outTempHistory_ << initial.outletAirTemperature;
-    inTempHistory_ << initial.returnAirTemperature;
-    currentHistory_ << initial.current;
-
-    gatewayPort_ = gateway_.start();
-    servicePort_ = service_.start(QStringLiteral("127.0.0.1"), 0);
-    if (gatewayPort_ == 0 || servicePort_ == 0) {
+    rig_.startUnit();
+    if (rig_.gatewayPort() == 0 || rig_.servicePort() == 0) {
         fail(QStringLiteral("the gateway or the checksum service did not start"));
         return false;
     }
-    seed_ = {makeUnit(QStringLiteral("客厅"), gatewayPort_, OpenEUI, QStringLiteral("01")),
-             makeUnit(QStringLiteral("卧室"), gatewayPort_, OpenEUI, QStringLiteral("02")),
-             makeUnit(QStringLiteral("书房"), gatewayPort_, QStringLiteral("0006F000A9730200"),
+    openUnit_ = rig_.unit();
+    rig_.gateway().addUnit(*UnitAddress::fromText(OpenEUI, QStringLiteral("02")));
+    rig_.gateway().addUnit(
+        *UnitAddress::fromText(QStringLiteral("0006F000A9730200"), QStringLiteral("01")));
+    const UnitRegisters initial = rig_.registers();
+    outTempHistory_ << initial.outletAirTemperature;
+    inTempHistory_ << initial.returnAirTemperature;
+    currentHistory_ << initial.current;
+    const quint16 gatewayPort = rig_.gatewayPort();
+    seed_ = {makeUnit(QStringLiteral("客厅"), gatewayPort, OpenEUI, QStringLiteral("01")),
+             makeUnit(QStringLiteral("卧室"), gatewayPort, OpenEUI, QStringLiteral("02")),
+             makeUnit(QStringLiteral("书房"), gatewayPort, QStringLiteral("0006F000A9730200"),
                       QStringLiteral("01"))};
     const QString path = dir_.filePath(QStringLiteral("defaults.json"));
     {
@@ -233,10 +238,8 @@ bool SoakRun::setUp() {
     if (stored.open(QIODevice::ReadOnly))
         lastStored_ = stored.readAll();
 
-    front_ = std::make_unique<testing::ChecksumFront>(servicePort_);
     defaults_ = std::make_unique<platform::UserDefaults>(path);
-    delegate_ = std::make_unique<app::AppDelegate>(
-        *defaults_, *net::ChecksumEndpoint::fromString(front_->url()));
+    delegate_ = std::make_unique<app::AppDelegate>(*defaults_, rig_.endpoint());
     delegate_->setProbesNetwork(false);
     delegate_->setPanelTimingForTesting(options_.pollInterval, options_.replyTimeout);
     delegate_->applicationDidFinishLaunching();
@@ -266,7 +269,9 @@ bool SoakRun::setUp() {
     connect(panel_->session(), &control::ControlSession::frameSent, this, &SoakRun::onFrameSent);
     connect(panel_->session(), &control::ControlSession::commandRefused, this,
             [this](const QString &order) { onCommandRefused(order); });
-    gateway_.clearReceivedRequests();
+    connect(panel_->session(), &control::ControlSession::commandEnded, this,
+            &SoakRun::onCommandEnded);
+    rig_.gateway().clearReceivedRequests();
 
     // Every write of the stored file replaces it (temporary file, rename): watch the folder.
     watcher_ = std::make_unique<QFileSystemWatcher>(QStringList{dir_.path()});
@@ -279,9 +284,8 @@ void SoakRun::tearDown() {
     watcher_.reset();
     delegate_.reset();
     defaults_.reset();
-    front_.reset();
-    gateway_.stop();
-    service_.stop();
+    rig_.gateway().stop();
+    rig_.service().stop();
 }
 
 control::ControlDeviceViewController *SoakRun::panel() const {
@@ -290,8 +294,11 @@ control::ControlDeviceViewController *SoakRun::panel() const {
 
 void SoakRun::onFrameSent(const QString &frameText) {
     // "FD1108" + EUI + station + order + checksum.
-    if (frameText.mid(6 + OpenEUI.size() + 2, 10) == OrderCatalogue::StatePoll)
+    const QString order = frameText.mid(6 + OpenEUI.size() + 2, 10);
+    if (order == OrderCatalogue::StatePoll)
         ++figures_.pollsSent;
+    else if (!control::OrderQueue::isRead(order))
+        ++writesSinceCheck_[order.mid(2, 4)];
 }
 
 void SoakRun::onReplyDecoded(const ReplyEffects &effects) {
@@ -400,29 +407,30 @@ void SoakRun::changeMeasurements() {
     outTempHistory_ << outTemp;
     inTempHistory_ << inTemp;
     currentHistory_ << current;
-    gateway_.setRegister(openUnit_, modbus::reg::OutletAirTemperature, outTemp);
-    gateway_.setRegister(openUnit_, modbus::reg::ReturnAirTemperature, inTemp);
-    gateway_.setRegister(openUnit_, modbus::reg::Current, current);
+    rig_.gateway().setRegister(openUnit_, modbus::reg::OutletAirTemperature, outTemp);
+    rig_.gateway().setRegister(openUnit_, modbus::reg::ReturnAirTemperature, inTemp);
+    rig_.gateway().setRegister(openUnit_, modbus::reg::Current, current);
 }
 
 bool SoakRun::restartGateway() {
     for (int attempt = 0; attempt < 50; ++attempt) {
-        if (gateway_.start(QHostAddress(QHostAddress::LocalHost), gatewayPort_) == gatewayPort_)
+        if (rig_.startGateway())
             return true;
         pace(100);
     }
-    fail(QStringLiteral("the gateway could not listen on port %1 again").arg(gatewayPort_));
+    fail(QStringLiteral("the gateway could not listen on port %1 again").arg(rig_.gatewayPort()));
     return false;
 }
 
 bool SoakRun::restartService() {
     for (int attempt = 0; attempt < 50; ++attempt) {
-        if (service_.start(QStringLiteral("127.0.0.1"), servicePort_) == servicePort_)
+        if (rig_.service().start(QStringLiteral("127.0.0.1"), rig_.servicePort()) ==
+            rig_.servicePort())
             return true;
         pace(100);
     }
-    fail(
-        QStringLiteral("the checksum service could not listen on port %1 again").arg(servicePort_));
+    fail(QStringLiteral("the checksum service could not listen on port %1 again")
+             .arg(rig_.servicePort()));
     return false;
 }
 
@@ -478,17 +486,33 @@ void SoakRun::beginEpisode(Episode episode) {
         faults.pairReplies = true;
         break;
     case Episode::GatewayRestart:
-        gateway_.stop();
+        rig_.gateway().stop();
         return;
     case Episode::ServiceRestart:
-        service_.stop();
+        rig_.service().stop();
         return;
     case Episode::SlowService:
         // Sometimes slower than the 3-s time-out of a checksum request.
-        front_->setDelay(std::chrono::milliseconds(300 + random_.bounded(3500)));
+        rig_.front().setDelay(std::chrono::milliseconds(300 + random_.bounded(3500)));
         return;
+    case Episode::WallRemote:
+        // The remote's changes come during the episode's taps (paceWithTaps).
+        return;
+    case Episode::RefusingUnit:
+        switch (random_.bounded(3)) {
+        case 0:
+            faults.setTemperatureCeiling = quint16(20 + random_.bounded(8));
+            break;
+        case 1:
+            faults.keepSettings = true;
+            break;
+        default:
+            faults.ignoreWrites = true;
+            break;
+        }
+        break;
     }
-    gateway_.setFaults(faults);
+    rig_.gateway().setFaults(faults);
 }
 
 void SoakRun::endEpisode(Episode episode) {
@@ -497,9 +521,11 @@ void SoakRun::endEpisode(Episode episode) {
     else if (episode == Episode::ServiceRestart)
         restartService();
     else if (episode == Episode::SlowService)
-        front_->setDelay(std::chrono::milliseconds(0));
+        rig_.front().setDelay(std::chrono::milliseconds(0));
+    else if (episode == Episode::WallRemote)
+        ; // nothing to undo: the unit keeps what its remote set
     else
-        gateway_.setFaults({});
+        rig_.gateway().setFaults({});
     awaitingRecovery_ = true;
     sinceFaultEnded_.start();
 }
@@ -542,8 +568,61 @@ bool SoakRun::tapCommand(QAbstractButton *button) {
     if (order) {
         lastTapped_[order->mid(2, 4)] = *order;
         tappedSinceCheck_ << *order;
+        ++tapsSinceCheck_[order->mid(2, 4)];
     }
     return true;
+}
+
+void SoakRun::onCommandEnded(const control::CommandEnd &end) {
+    // Told to the user: it is no longer the state asked for, and it is not written again.
+    const QString registerAddress = end.order.mid(2, 4);
+    if (lastTapped_.value(registerAddress) == end.order)
+        lastTapped_.remove(registerAddress);
+    refusedSinceCheck_ << end.order;
+    ++figures_.commandsEnded;
+}
+
+void SoakRun::remoteChange() {
+    ControlDeviceViewController *shown = panel();
+    if (!shown)
+        return;
+    static const quint16 Registers[] = {modbus::reg::Power, modbus::reg::Mode,
+                                        modbus::reg::FanSpeed, modbus::reg::SetTemperature};
+    const quint16 address = Registers[random_.bounded(int(std::size(Registers)))];
+    const QString registerText =
+        modbus::requestText(modbus::function::WriteSingleRegister, address, 0).mid(2, 4);
+    // Only a setting no command is on its way for: the remote's change is then the last word,
+    // and nothing may write over it.
+    for (const QString &order : shown->session()->unconfirmedCommands()) {
+        if (order.mid(2, 4) == registerText)
+            return;
+    }
+    if (shown->session()->waitingOrders() > 0)
+        return;
+    quint16 value = 0;
+    switch (address) {
+    case modbus::reg::Power:
+        value = quint16(random_.bounded(2));
+        break;
+    case modbus::reg::Mode: {
+        static const int Modes[] = {modbus::mode::Automatic, modbus::mode::Cooling,
+                                    modbus::mode::Drying, modbus::mode::Heating,
+                                    modbus::mode::FanOnly};
+        value = quint16(Modes[random_.bounded(int(std::size(Modes)))]);
+        break;
+    }
+    case modbus::reg::FanSpeed:
+        value = quint16(random_.bounded(4));
+        break;
+    default:
+        value = quint16(modbus::temperature::Minimum +
+                        random_.bounded(OrderCatalogue::TemperatureCount));
+        break;
+    }
+    rig_.gateway().setRegister(openUnit_, address, value);
+    lastTapped_[registerText] =
+        modbus::requestText(modbus::function::WriteSingleRegister, address, value);
+    ++figures_.remoteChanges;
 }
 
 void SoakRun::onCommandRefused(const QString &order) {
@@ -572,8 +651,23 @@ void SoakRun::settleAndCheck() {
     }
     figures_.worstSettleMs = std::max(figures_.worstSettleMs, settling.elapsed());
     ++figures_.settleChecks;
+    // No command was written more than three times: per register, the frames written since the
+    // last check against the commands tapped for it.
+    for (auto it = writesSinceCheck_.cbegin(); it != writesSinceCheck_.cend(); ++it) {
+        const int taps = tapsSinceCheck_.value(it.key());
+        if (taps == 0)
+            continue; // a frame queued before the last check went out after it
+        figures_.mostWritesPerTap = std::max(figures_.mostWritesPerTap, double(it.value()) / taps);
+        if (it.value() > control::UnconfirmedCommands::MostWrites * taps)
+            fail(QStringLiteral("register %1 was written %2 times for %3 commands tapped")
+                     .arg(it.key())
+                     .arg(it.value())
+                     .arg(taps));
+    }
+    writesSinceCheck_.clear();
+    tapsSinceCheck_.clear();
 
-    const UnitRegisters held = *gateway_.registers(openUnit_);
+    const UnitRegisters held = *rig_.gateway().registers(openUnit_);
     const QMap<QString, quint16> registers{{QStringLiteral("0000"), held.power},
                                            {QStringLiteral("0001"), held.mode},
                                            {QStringLiteral("0002"), held.fanSpeed},
@@ -586,7 +680,7 @@ void SoakRun::settleAndCheck() {
                      .arg(registers.value(it.key()))
                      .arg(wanted));
     }
-    const QStringList received = gateway_.receivedRequests();
+    const QStringList received = rig_.gateway().receivedRequests();
     const QString station = QStringLiteral("01");
     for (qsizetype i = 0; i < tappedSinceCheck_.size(); ++i) {
         const QString &order = tappedSinceCheck_.at(i);
@@ -606,7 +700,7 @@ void SoakRun::settleAndCheck() {
     }
     tappedSinceCheck_.clear();
     refusedSinceCheck_.clear();
-    gateway_.clearReceivedRequests();
+    rig_.gateway().clearReceivedRequests();
 }
 
 void SoakRun::tapSomething() {
@@ -665,10 +759,10 @@ void SoakRun::tapSomething() {
 
 void SoakRun::finish() {
     // Everything back to normal: no fault, both servers up, the panel on top.
-    gateway_.setFaults({});
-    if (!gateway_.isRunning())
+    rig_.gateway().setFaults({});
+    if (!rig_.gateway().isRunning())
         restartGateway();
-    if (!service_.isRunning())
+    if (!rig_.service().isRunning())
         restartService();
     auto *navigation = delegate_->listScreen()->navigationController();
     waitFor(
@@ -703,7 +797,8 @@ void SoakRun::finish() {
         tap(heating ? shown->coldBtn2() : shown->hotBtn4());
         figures_.finalCommandEchoed = waitFor(
             [&] {
-                return echoesSeen_ > echoes && gateway_.registers(openUnit_)->mode == wanted &&
+                return echoesSeen_ > echoes &&
+                       rig_.gateway().registers(openUnit_)->mode == wanted &&
                        shown->device()->modelIndex() == quint64(wanted);
             },
             5000);
@@ -726,7 +821,7 @@ void SoakRun::finish() {
     checkStoredFile("after leaving the panel");
     platform::UserDefaults reader(dir_.filePath(QStringLiteral("defaults.json")));
     const auto stored = registry::DeviceListStorage(reader).load().devices;
-    const UnitRegisters registers = *gateway_.registers(openUnit_);
+    const UnitRegisters registers = *rig_.gateway().registers(openUnit_);
     if (stored.size() != seed_.size() || stored.first()->modelIndex() != registers.mode ||
         stored.first()->state() != registers.power)
         fail(QStringLiteral("the record stored on leaving is not the unit's last state"));
@@ -751,9 +846,10 @@ SoakFigures SoakRun::run() {
     qint64 nextReport = 60'000;
 
     static constexpr Episode Episodes[] = {
-        Episode::Delay,          Episode::Silence,        Episode::CloseAfter, Episode::Refuse,
-        Episode::Garbage,        Episode::Exception,      Episode::Split,      Episode::Pair,
-        Episode::GatewayRestart, Episode::ServiceRestart, Episode::SlowService};
+        Episode::Delay,          Episode::Silence,        Episode::CloseAfter,  Episode::Refuse,
+        Episode::Garbage,        Episode::Exception,      Episode::Split,       Episode::Pair,
+        Episode::GatewayRestart, Episode::ServiceRestart, Episode::SlowService, Episode::WallRemote,
+        Episode::RefusingUnit};
     while (clock_.elapsed() < total && figures_.failures.size() < 20) {
         changeMeasurements();
         const Episode episode = Episodes[random_.bounded(int(std::size(Episodes)))];
@@ -761,7 +857,15 @@ SoakFigures SoakRun::run() {
             std::printf("%7.1f s: %s\n", clock_.elapsed() / 1000.0,
                         qPrintable(episodeName(episode)));
         beginEpisode(episode);
-        paceWithTaps(1000 + random_.bounded(3000), true);
+        if (episode == Episode::WallRemote) {
+            // Remote changes between the taps of the episode.
+            for (int change = 0; change < 3; ++change) {
+                paceWithTaps(300 + random_.bounded(1000));
+                remoteChange();
+            }
+        } else {
+            paceWithTaps(1000 + random_.bounded(3000), true);
+        }
         endEpisode(episode);
         // Recovery is timed with no taps in the way; a panel that has not recovered after 5 s
         // counts as a failure.

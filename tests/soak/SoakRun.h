@@ -2,11 +2,10 @@
 
 #include "SoakFigures.h"
 
-#include "checksum/ChecksumService.h"
+#include "control/CommandEnd.h"
 #include "control/ReplyDecoder.h"
-#include "gateway/SimulatedGateway.h"
 #include "registry/DeviceList.h"
-#include "support/ChecksumFront.h"
+#include "support/UnitRig.h"
 
 #include <QElapsedTimer>
 #include <QMap>
@@ -49,9 +48,10 @@ struct SoakOptions {
 
 // The app as main() builds it (list screen, one control panel opened by a tap on its row) against
 // an in-process simulated gateway and checksum service, while a seeded driver switches the
-// gateway's faults, restarts the gateway and the service, and taps the panel's buttons between.
-// Checks the stored list after every write and measures how fast the panel recovers after each
-// fault ends.
+// gateway's faults, restarts the gateway and the service, changes the unit's settings as its own
+// remote would, and taps the panel's buttons between. Checks the stored list after every write,
+// that the unit ends in the last of (tap, remote change) after each calm period with no command
+// written more than three times, and measures how fast the panel recovers after each fault ends.
 class SoakRun final : public QObject {
     Q_OBJECT
 public:
@@ -74,7 +74,9 @@ private:
         Pair,
         GatewayRestart,
         ServiceRestart,
-        SlowService
+        SlowService,
+        WallRemote,
+        RefusingUnit
     };
     static QString episodeName(Episode episode);
 
@@ -111,6 +113,9 @@ private:
     // before it went out, or the unit refused it).
     void settleAndCheck();
     void onCommandRefused(const QString &order);
+    void onCommandEnded(const control::CommandEnd &end);
+    // The unit's own remote changes one setting no command is on its way for.
+    void remoteChange();
 
     void onReplyDecoded(const control::ReplyEffects &effects);
     void onFrameSent(const QString &frameText);
@@ -133,12 +138,8 @@ private:
     QTemporaryDir dir_;
     std::unique_ptr<platform::UserDefaults> defaults_;
     std::unique_ptr<app::AppDelegate> delegate_;
-    tools::gateway::SimulatedGateway gateway_;
-    tools::checksum::ChecksumService service_;
-    // The panel asks the service through this front, which can make it slow.
-    std::unique_ptr<testing::ChecksumFront> front_;
-    quint16 gatewayPort_ = 0;
-    quint16 servicePort_ = 0;
+    // The gateway, the service and the front the panel asks it through (which can make it slow).
+    testing::UnitRig rig_;
     registry::DeviceList seed_;
     tools::gateway::UnitAddress openUnit_;
     QPointer<control::ControlDeviceViewController> panel_;
@@ -162,6 +163,9 @@ private:
     QMap<QString, QString> lastTapped_;
     QStringList tappedSinceCheck_;
     QStringList refusedSinceCheck_;
+    // Frames of each register written, and commands tapped for it, since the last check.
+    QMap<QString, int> writesSinceCheck_;
+    QMap<QString, int> tapsSinceCheck_;
 };
 
 } // namespace splitac::soak

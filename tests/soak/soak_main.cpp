@@ -85,6 +85,10 @@ int main(int argc, char **argv) {
     std::printf("  tapped commands: %d seen at the gateway, %d replaced by a later tap before "
                 "they went out; %d refused by the unit (Modbus exception, told)\n",
                 figures.tappedReached, figures.tappedReplaced, figures.commandsRefused);
+    std::printf("  commands ended without the unit holding them (told): %d; settings changed on "
+                "the unit's own remote: %d; most frames written per tapped command, per register "
+                "between checks: %.2f (at most 3)\n",
+                figures.commandsEnded, figures.remoteChanges, figures.mostWritesPerTap);
     std::printf("  faults: %d (%s)\n", faultCount, qPrintable(faults.join(QStringLiteral(", "))));
     std::printf("  recoveries: %d, worst %lld ms, after the last fault %lld ms (poll %lld ms)\n",
                 figures.recoveries, static_cast<long long>(figures.worstRecoveryMs),
