@@ -272,26 +272,6 @@
         <source>开机</source>
         <translation>On</translation>
     </message>
-    <message>
-        <source>自动</source>
-        <translation>Auto</translation>
-    </message>
-    <message>
-        <source>制冷</source>
-        <translation>Cool</translation>
-    </message>
-    <message>
-        <source>除湿</source>
-        <translation>Dry</translation>
-    </message>
-    <message>
-        <source>制热</source>
-        <translation>Heat</translation>
-    </message>
-    <message>
-        <source>送风</source>
-        <translation>Fan</translation>
-    </message>
 </context>
 <context>
     <name>UserDefaults</name>

@@ -3,6 +3,7 @@
 #include "control/ReplyDecoder.h"
 #include "modbus/HexText.h"
 #include "modbus/Registers.h"
+#include "registry/DeviceStateSummary.h"
 
 namespace splitac::control {
 
@@ -26,20 +27,8 @@ QString SettingText::valueText(quint16 registerAddress, quint16 value) {
     case modbus::reg::Power:
         return value == modbus::power::Off ? tr("关机") : tr("开机");
     case modbus::reg::Mode:
-        switch (value) {
-        case modbus::mode::Automatic:
-            return tr("自动");
-        case modbus::mode::Cooling:
-            return tr("制冷");
-        case modbus::mode::Drying:
-            return tr("除湿");
-        case modbus::mode::Heating:
-            return tr("制热");
-        case modbus::mode::FanOnly:
-            return tr("送风");
-        default:
-            break;
-        }
+        if (const QString name = registry::DeviceStateSummary::modeName(value); !name.isEmpty())
+            return name;
         break;
     case modbus::reg::FanSpeed:
         if (const std::optional<QString> text = ReplyDecoder::speedText(value))

@@ -38,7 +38,12 @@ private slots:
         unit->setStation(QStringLiteral("01"));
         unit->setEUI(QStringLiteral("0006F000A9730100"));
         testing::AppUnderTest app;
-        app.start({unit});
+        // A command lives 2 s here, so its end is seen soon.
+        app.start({unit}, {}, [](app::AppDelegate &delegate) {
+            delegate.setPanelTimingForTesting(std::chrono::milliseconds(300),
+                                              std::chrono::milliseconds(1000),
+                                              std::chrono::milliseconds(2000));
+        });
 
         QCOMPARE(app.list()->navigationItem()->title(), QStringLiteral("Split AC Control"));
         QVERIFY(app.shot(QStringLiteral("list-en.png")));
@@ -81,6 +86,19 @@ private slots:
         };
         QTRY_VERIFY_WITH_TIMEOUT(!formMessageShown(), 10000);
         QVERIFY(app.shot(QStringLiteral("panel-en.png")));
+
+        // A tap while nothing answers (no checksum service here either): how long it is tried,
+        // then that it was dropped.
+        const auto details = [&app] {
+            auto *hud = overlay::LumoProgressHUD::HUDForView(app.window());
+            return hud ? hud->detailsLabelText() : QString();
+        };
+        testing::AppUnderTest::tap(panel->Btn6());
+        QTRY_VERIFY2(details().startsWith(QStringLiteral(
+                         "The checksum service cannot be reached; it will be tried again for ")),
+                     qPrintable(details()));
+        QTRY_COMPARE(app.toastText(), QStringLiteral("Command not carried out"));
+        QCOMPARE(details(), QStringLiteral("Power On: the unit did not answer"));
     }
 };
 
