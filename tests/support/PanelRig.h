@@ -86,6 +86,19 @@ public:
         return found;
     }
 
+    // Saves a picture (as shot()) once the message with this title is fully faded in.
+    void shotOfMessage(const QString &title, const QString &name) {
+        const auto shown = [this, &title] {
+            for (auto *hud : overlay::LumoProgressHUD::allHUDsForView(window())) {
+                if (hud->label()->text() == title && hud->bezelAlpha() >= 1.0)
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY(shown());
+        QVERIFY(shot(name));
+    }
+
 private:
     std::unique_ptr<MessageLog> messages_;
 };

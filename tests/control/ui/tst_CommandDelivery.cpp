@@ -246,7 +246,7 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 10000);
             QCOMPARE(rig.messagesTitled(QStringLiteral("指令未生效")),
                      QStringList{QStringLiteral("指令未生效/电源 关机,设备未应答")});
-            rig.shot(QStringLiteral("command-expired.png"));
+            rig.shotOfMessage(QStringLiteral("指令未生效"), QStringLiteral("command-expired.png"));
             QVERIFY(rig.startGateway());
             QTRY_COMPARE(panel->settingTempLabel()->text(), QStringLiteral("25\u02DAC"));
         }
@@ -298,7 +298,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!rig.messagesTitled(QStringLiteral("指令未生效")).isEmpty(),
                                  15000);
         QCOMPARE(rig.messagesTitled(QStringLiteral("指令未生效")), QStringList{message});
-        rig.shot(QStringLiteral("command-not-taken-%1.png").arg(fault));
+        rig.shotOfMessage(QStringLiteral("指令未生效"),
+                          QStringLiteral("command-not-taken-%1.png").arg(fault));
         // The panel shows what the unit holds.
         if (temperature) {
             QTRY_COMPARE(panel->settingTempLabel()->text(), QStringLiteral("28\u02DAC"));
