@@ -130,16 +130,7 @@ ScheduleCommand::Result ScheduleCommand::run() const {
         entry.settings.speed = options_.settings.speed;
         const platform::Error error = store.modify([&](ScheduleStore::LoadResult &stored) {
             result.warnings = warningLines(stored);
-            QList<ScheduleEntry> taken = stored.entries;
-            for (const ScheduleStore::SkippedEntry &skipped : std::as_const(stored.skipped))
-                taken << ScheduleEntry{
-                    skipped.stored.toObject().value(QStringLiteral("id")).toString(),
-                    {},
-                    {},
-                    {},
-                    {},
-                    false};
-            entry.id = ScheduleStore::newId(taken);
+            entry.id = ScheduleStore::newId(stored);
             stored.entries << entry;
             return std::optional(stored.entries);
         });

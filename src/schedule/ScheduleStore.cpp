@@ -306,16 +306,18 @@ QList<ScheduleEntry> ScheduleStore::dropEntriesOfOtherUnits(const QList<UnitKey>
     return dropped;
 }
 
-QString ScheduleStore::newId(const QList<ScheduleEntry> &existing) {
+QString ScheduleStore::newId(const LoadResult &stored) {
+    QSet<QString> taken;
+    for (const ScheduleEntry &entry : stored.entries)
+        taken.insert(entry.id);
+    for (const SkippedEntry &entry : stored.skipped)
+        taken.insert(entry.stored.toObject().value(QStringLiteral("id")).toString());
     // Random rather than counted: an id once removed is not given to the next new entry, so
     // records of past runs keyed by id are not mistaken for a new entry's.
     for (;;) {
         const QString id =
             QString::number(QRandomGenerator::global()->generate(), 16).rightJustified(8, u'0');
-        const bool taken =
-            std::any_of(existing.begin(), existing.end(),
-                        [&id](const ScheduleEntry &entry) { return entry.id == id; });
-        if (!taken)
+        if (!taken.contains(id))
             return id;
     }
 }

@@ -64,8 +64,8 @@ public:
     QList<ScheduleEntry> dropEntriesOfOtherUnits(const QList<UnitKey> &units,
                                                  platform::Error *error) const;
 
-    // A fresh id that none of these entries has.
-    static QString newId(const QList<ScheduleEntry> &existing);
+    // A fresh id that no entry of the file has, skipped ones included.
+    static QString newId(const LoadResult &stored);
 
     // The file's text for these entries (and skipped ones, kept as they were).
     static QByteArray encode(const QList<ScheduleEntry> &entries,

@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -261,14 +262,20 @@ private slots:
         QCOMPARE(store.load().entries, QList{entries.at(0)});
     }
 
+    // A new id is none of the file's, also not one of an entry that was skipped.
     void newIdsAreUnique() {
-        QList<ScheduleEntry> entries;
+        ScheduleStore::LoadResult stored;
         for (int i = 0; i < 200; ++i) {
-            const QString id = ScheduleStore::newId(entries);
-            QCOMPARE(id.size(), 8);
-            QVERIFY(std::none_of(entries.begin(), entries.end(),
-                                 [&id](const ScheduleEntry &e) { return e.id == id; }));
-            entries << morningCooling(id, LivingRoom);
+            const QString id = ScheduleStore::newId(stored);
+            QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{8}$")).match(id).hasMatch());
+            const auto same = [&id](const ScheduleEntry &e) { return e.id == id; };
+            QVERIFY(std::none_of(stored.entries.begin(), stored.entries.end(), same));
+            for (const auto &skipped : std::as_const(stored.skipped))
+                QVERIFY(skipped.stored.toObject().value(QStringLiteral("id")).toString() != id);
+            if (i % 2 == 0)
+                stored.entries << morningCooling(id, LivingRoom);
+            else
+                stored.skipped << ScheduleStore::SkippedEntry{QJsonObject{{"id", id}}, "no unit"};
         }
     }
 
