@@ -1,10 +1,15 @@
 #include "cli/CtlRunner.h"
 
+#include "cli/AgentPresence.h"
 #include "cli/HistoryReport.h"
+#include "cli/ScheduleCommand.h"
 #include "cli/UnitExchange.h"
 #include "cli/UnitReport.h"
 #include "control/OrderCatalogue.h"
 #include "registry/Device.h"
+
+#include <QDir>
+#include <QTimeZone>
 
 namespace splitac::cli {
 
@@ -33,7 +38,35 @@ void CtlRunner::start() {
     case CtlOptions::Command::History:
         printHistory();
         return;
+    case CtlOptions::Command::Schedule:
+        editSchedule();
+        return;
+    case CtlOptions::Command::Agent:
+        reportAgent();
+        return;
     }
+}
+
+void CtlRunner::editSchedule() {
+    const ScheduleCommand command(options_, stored_, QDateTime::currentDateTimeUtc(),
+                                  QTimeZone::systemTimeZone());
+    const ScheduleCommand::Result result = command.run();
+    if (!result.warnings.isEmpty())
+        err_(result.warnings);
+    out_(result.out);
+    finish(result.outcome);
+}
+
+void CtlRunner::reportAgent() {
+    // An answer, not a failure: printed on standard output either way; the status tells.
+    const QString folder = QDir::toNativeSeparators(options_.configFolder());
+    if (const auto pid = AgentPresence::runningAgent(options_.configFolder())) {
+        out_(QStringLiteral("an agent runs for %1 (process %2)\n").arg(folder).arg(*pid));
+        emit finished(Outcome::Done);
+        return;
+    }
+    out_(QStringLiteral("no agent runs for %1\n").arg(folder));
+    emit finished(Outcome::AgentNotRunning);
 }
 
 void CtlRunner::printHistory() {

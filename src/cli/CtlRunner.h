@@ -44,6 +44,8 @@ private:
     void warnHistory(const platform::Error &error);
     void onExchangeFinished(const Outcome &outcome);
     void finish(const Outcome &outcome);
+    void editSchedule();
+    void reportAgent();
 
     CtlOptions options_;
     Writer out_;

@@ -82,6 +82,59 @@ private slots:
         QCOMPARE(options.historyFilePath(), QStringLiteral("/tmp/x/history.sqlite"));
     }
 
+    void scheduleLines_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("days");
+        QTest::addColumn<QTime>("at");
+        QTest::addColumn<QStringList>("orders");
+        using Action = CtlOptions::ScheduleAction;
+        QTest::newRow("list") << QStringList{"schedule", "客厅", "--json"} << int(Action::List)
+                              << QString() << QString() << QTime() << QStringList{};
+        QTest::newRow("add on weekdays")
+            << QStringList{"schedule", "客厅", "add",    "--days", "mon-fri", "--at", "07:30",
+                           "--power",  "on",   "--mode", "cool",   "--temp",  "24"}
+            << int(Action::Add) << QString() << QStringLiteral("mon,tue,wed,thu,fri")
+            << QTime(7, 30) << QStringList{"0600000001", "0600010004", "0600030018"};
+        QTest::newRow("add daily, off")
+            << QStringList{"schedule", "客厅",  "add",     "--days", "daily",
+                           "--at",     "23:00", "--power", "off"}
+            << int(Action::Add) << QString() << QStringLiteral("mon,tue,wed,thu,fri,sat,sun")
+            << QTime(23, 0) << QStringList{"0600000000"};
+        QTest::newRow("remove") << QStringList{"schedule", "客厅", "remove", "3f9a02c1"}
+                                << int(Action::Remove) << QStringLiteral("3f9a02c1") << QString()
+                                << QTime() << QStringList{};
+        QTest::newRow("enable") << QStringList{"schedule", "客厅", "enable", "e1"}
+                                << int(Action::Enable) << QStringLiteral("e1") << QString()
+                                << QTime() << QStringList{};
+        QTest::newRow("disable") << QStringList{"schedule", "客厅", "disable", "e1"}
+                                 << int(Action::Disable) << QStringLiteral("e1") << QString()
+                                 << QTime() << QStringList{};
+    }
+    void scheduleLines() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, action);
+        QFETCH(QString, id);
+        QFETCH(QString, days);
+        QFETCH(QTime, at);
+        QFETCH(QStringList, orders);
+        const CtlOptions options =
+            CtlOptions::parse(QStringList{"splitac-ctl", "--config-dir", "/tmp/x"} + arguments);
+        QVERIFY2(options.error.isEmpty(), qPrintable(options.error));
+        QCOMPARE(options.command, CtlOptions::Command::Schedule);
+        QCOMPARE(options.unitName, QStringLiteral("客厅"));
+        QCOMPARE(int(options.scheduleAction), action);
+        QCOMPARE(options.entryId, id);
+        QCOMPARE(schedule::ScheduleEntry::describeDays(options.days), days);
+        QCOMPARE(options.at, at);
+        QStringList sent;
+        for (const Change &change : options.settings.changes())
+            sent << change.order;
+        QCOMPARE(sent, orders);
+        QCOMPARE(options.schedulesFilePath(), QStringLiteral("/tmp/x/schedules.json"));
+    }
+
     void refusedLines_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("error"); // a part of the message
@@ -113,7 +166,7 @@ private slots:
         QTest::newRow("time-out text")
             << QStringList{"status", "a", "--timeout", "soon"} << QStringLiteral("not 'soon'");
         QTest::newRow("json for set") << QStringList{"set", "a", "--power", "on", "--json"}
-                                      << QStringLiteral("--json is for list, status and history");
+                                      << QStringLiteral("--json is for list, status, history");
         QTest::newRow("history without name")
             << QStringList{"history"} << QStringLiteral("history needs the unit's name");
         QTest::newRow("no hours") << QStringList{"history", "a", "--hours", "0"}
@@ -124,6 +177,55 @@ private slots:
                                       << QStringLiteral("--csv and --json exclude each other");
         QTest::newRow("hours for status") << QStringList{"status", "a", "--hours", "2"}
                                           << QStringLiteral("--csv and --hours are for history");
+        // schedule: what is wrong is said, and nothing is run.
+        const QStringList add{"schedule", "a", "add"};
+        QTest::newRow("schedule: hour 25")
+            << add + QStringList{"--days", "mon", "--at", "25:00", "--power", "on"}
+            << QStringLiteral("--at takes a time of day HH:MM from 00:00 to 23:59, not '25:00'");
+        QTest::newRow("schedule: no minutes")
+            << add + QStringList{"--days", "mon", "--at", "7", "--power", "on"}
+            << QStringLiteral("not '7'");
+        QTest::newRow("schedule: fryday")
+            << add + QStringList{"--days", "mon,fryday", "--at", "07:30", "--power", "on"}
+            << QStringLiteral("--days: unknown day 'fryday'");
+        QTest::newRow("schedule: backwards range")
+            << add + QStringList{"--days", "fri-mon", "--at", "07:30", "--power", "on"}
+            << QStringLiteral("runs backwards");
+        QTest::newRow("schedule: no setting")
+            << add + QStringList{"--days", "mon", "--at", "07:30"}
+            << QStringLiteral(
+                   "schedule add needs at least one of --power, --mode, --temp, --speed");
+        QTest::newRow("schedule: temperature 31")
+            << add + QStringList{"--days", "mon", "--at", "07:30", "--temp", "31"}
+            << QStringLiteral("from 16 to 30, not '31'");
+        QTest::newRow("schedule: mode")
+            << add + QStringList{"--days", "mon", "--at", "07:30", "--mode", "freeze"}
+            << QStringLiteral("--mode takes auto, cool, dry, heat, fan");
+        QTest::newRow("schedule: no days") << add + QStringList{"--at", "07:30", "--power", "on"}
+                                           << QStringLiteral("schedule add needs --days and --at");
+        QTest::newRow("schedule: no time") << add + QStringList{"--days", "daily", "--power", "on"}
+                                           << QStringLiteral("schedule add needs --days and --at");
+        QTest::newRow("schedule: days for the list")
+            << QStringList{"schedule", "a", "--days", "mon"}
+            << QStringLiteral("--days and --at are for schedule add");
+        QTest::newRow("schedule: setting for the list")
+            << QStringList{"schedule", "a", "--power", "on"}
+            << QStringLiteral("are for set and schedule add");
+        QTest::newRow("schedule: unknown action")
+            << QStringList{"schedule", "a", "move", "x"}
+            << QStringLiteral("unknown schedule action 'move'");
+        QTest::newRow("schedule: remove without id")
+            << QStringList{"schedule", "a", "remove"}
+            << QStringLiteral("schedule remove needs the entry's id");
+        QTest::newRow("schedule: two ids") << QStringList{"schedule", "a", "enable", "x", "y"}
+                                           << QStringLiteral("unexpected argument 'y'");
+        QTest::newRow("schedule: json for add")
+            << add + QStringList{"--days", "mon", "--at", "07:30", "--power", "on", "--json"}
+            << QStringLiteral("--json is for");
+        QTest::newRow("schedule without name")
+            << QStringList{"schedule"} << QStringLiteral("schedule needs the unit's name");
+        QTest::newRow("agent with a name")
+            << QStringList{"agent", "a"} << QStringLiteral("unexpected argument 'a'");
         QTest::newRow("service") << QStringList{"list", "--checksum-service", "ftp://x"}
                                  << QStringLiteral("invalid checksum service URL");
         QTest::newRow("empty config folder")
@@ -147,9 +249,11 @@ private slots:
               "--timeout <seconds>", "--mode <auto|cool|dry|heat|fan>", "--temp <16..30>",
               "http://127.0.0.1:8089",
               "Exit status:", "splitac-ctl [options] history NAME [--hours N] [--csv|--json]",
-              "--hours <hours>", "history.sqlite"})
+              "--hours <hours>", "history.sqlite", "splitac-ctl [options] schedule NAME add",
+              "--days <days>", "--at <HH:MM>", "schedule NAME remove|enable|disable ID",
+              "splitac-ctl [options] agent", "schedules.json"})
             QVERIFY2(options.help.contains(QLatin1StringView(part)), part);
-        for (const int status : {0, 2, 3, 4, 5, 6, 7, 8, 9, 10})
+        for (const int status : {0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11})
             QVERIFY(options.help.contains(QStringLiteral("\n%1  ").arg(status, 3)));
     }
 };
