@@ -220,9 +220,12 @@ std::optional<StateChange> HistoryStore::lastState(qint64 unit, QSqlError *why,
         return state;
     };
     if (!before.isValid()) {
-        QSqlQuery &query =
-            prepared(lastState_, "SELECT time, power, mode, speed, set_temperature FROM "
-                                 "state_changes WHERE unit = ? ORDER BY rowid DESC LIMIT 1");
+        // The row written last, whatever time a clock gave it: rows are read back from the end
+        // of the table to the unit's last one. The index by unit and time would have the unit's
+        // rows sorted by row id first, all of them, at every state answer.
+        QSqlQuery &query = prepared(
+            lastState_, "SELECT time, power, mode, speed, set_temperature FROM state_changes "
+                        "NOT INDEXED WHERE unit = ? ORDER BY rowid DESC LIMIT 1");
         query.addBindValue(unit);
         return read(query);
     }
