@@ -198,4 +198,66 @@ write("fuzz_frame_reader", {
     "noise": units([(b"\x01\x02", 3)]) + bytes([15, 3]) + bytes([0, 5]) + b"junk\xfd"
         + bytes([3]) + GOOD(0, bytes.fromhex("0300000005")) + b"\x05" * 8,
 })
+
+# The checksum service's HTTP parsing. The head scanner: a limits choice (0xC0 and up: the
+# service's own), then the step of the growing views, then the bytes.
+CRC_GET = b"GET /kelvorant/CRC16?crc=010300000005 HTTP/1.1\r\nHost: 127.0.0.1:8089\r\n\r\n"
+write("fuzz_head_scanner", {
+    "checksum-get": bytes([0xFF, 5]) + CRC_GET,
+    "bare-line-feeds": bytes([0xFF, 0]) + b"GET / HTTP/1.1\nHost: x\n\n",
+    "blank-lines-first": bytes([0xFF, 2]) + b"\r\n\r\nGET / HTTP/1.1\r\n\r\n",
+    "small-limits": bytes([20, 40, 2, 3]) + b"GET / HTTP/1.1\r\nA: 1\r\nB: 2\r\nC: 3\r\n\r\n",
+    "long-request-line": bytes([10, 10, 4, 7]) + b"GET /" + b"a" * 40 + b" HTTP/1.1\r\n\r\n",
+    "cut-short": bytes([0xFF, 3]) + b"GET / HTTP/1.1\r\nHost: x\r\n",
+})
+write("fuzz_request_head", {
+    "checksum-get": CRC_GET,
+    "keep-alive-1.0": b"GET / HTTP/1.0\r\nconnection: keep-alive\r\n\r\n",
+    "close": b"GET / HTTP/1.1\r\nConnection: Close\r\n\r\n",
+    "length": b"POST /x?crc=01&a=%41+b HTTP/1.1\r\nContent-Length:  12 \r\n\r\n",
+    "two-lengths": b"POST / HTTP/1.1\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\n",
+    "length-and-coding": b"POST / HTTP/1.1\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n",
+    "range": b"GET /kelvorant/CRC16?crc=01 HTTP/1.1\r\nRange: bytes=1-2\r\nIf-Range: x\r\n\r\n",
+    "folded": b"GET / HTTP/1.1\r\nX: a\r\n b\r\n\r\n",
+    "http2": b"GET / HTTP/2.0\r\n\r\n",
+    "garbage": b"\x01\x02 \xff HTTP/1.1\r\n\r\n",
+})
+# The byte range: body size, mode (even: the rest is the header as it is; odd: built from the
+# input: unit case, count, then per range a shape and its numbers, then leading blanks).
+write("fuzz_byte_range", {
+    "inside": bytes([4, 0]) + b"bytes=1-2",
+    "several": bytes([4, 0]) + b"bytes=4-,0-0",
+    "suffix": bytes([4, 0]) + b"bytes=-1",
+    "blanks-and-case": bytes([4, 0]) + b" Bytes=1-1 ",
+    "signed": bytes([4, 0]) + b"bytes=+1-2",
+    "built-one": bytes([10, 1, 1, 0, 0, 2, 0, 5, 0]),
+    "built-two": bytes([10, 1, 0, 1, 1, 0, 3, 0x62, 2, 0, 4, 1]),
+    "built-huge": bytes([10, 1, 1, 0, 0, 0xF9, 0xF1, 3, 0]),
+})
+# The whole request path: a limits choice (0xC0 and up: the service's own; else line, head,
+# header count and body limits), the keep-alive count choice, whether the client reads (not when
+# a multiple of 8), then pieces (length, bytes) as they arrive.
+def pieces(data, size):
+    out = b""
+    for i in range(0, len(data), size):
+        chunk = data[i:i + size]
+        out += bytes([len(chunk)]) + chunk
+    return out
+
+SERVICE = bytes([0xFF, 1, 1])
+write("fuzz_checksum_request", {
+    "one-get": SERVICE + pieces(CRC_GET, 255),
+    "byte-by-byte": SERVICE + pieces(CRC_GET, 1),
+    "pipelined": SERVICE + pieces(CRC_GET + b"HEAD /kelvorant/CRC16?crc=0103 HTTP/1.1\r\n\r\n"
+                                  + b"GET /kelvorant/CRC16?crc=01030000000A HTTP/1.0\r\n\r\n", 40),
+    "range": SERVICE + pieces(b"GET /kelvorant/CRC16?crc=0103 HTTP/1.1\r\nRange: bytes=1-2\r\n\r\n"
+                              + b"GET /kelvorant/CRC16?crc=0103 HTTP/1.1\r\nRange: bytes=9-\r\n\r\n", 255),
+    "post-with-body": SERVICE + pieces(b"POST /kelvorant/CRC16?crc=01 HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello"
+                                       + CRC_GET, 17),
+    "bad-values": SERVICE + pieces(b"GET /kelvorant/CRC16?crc=0G HTTP/1.1\r\n\r\nGET /kelvorant/CRC16?crc=010 HTTP/1.1\r\n\r\n"
+                                   + b"GET /kelvorant/%43RC16 HTTP/1.1\r\n\r\nGET /other HTTP/1.1\r\n\r\n", 255),
+    "refused": SERVICE + pieces(b"GET /kelvorant/CRC16?crc=01 HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n", 255),
+    "small-limits": bytes([24, 2, 3, 4, 0, 2, 1]) + pieces(b"GET /kelvorant/CRC16?crc=01 HTTP/1.1\r\nA: 1\r\n\r\n" * 3, 30),
+    "unread-answers": bytes([0xFF, 1, 8]) + pieces(CRC_GET * 20, 255),
+})
 print("seeds written under", ROOT)

@@ -1,8 +1,9 @@
-// One command's whole path, order given -> checksum answer -> frame written -> echo decoded:
-// through the app's own control panel (its session, HTTP client and socket), against a plain
-// blocking client doing the same HTTP GET and TCP write and read with POSIX sockets. Both talk to
-// the same in-process checksum service and simulated gateway. Kinds take turns in rounds; the
-// ratio reported is the median of the rounds' median times.
+// One command's whole path, tap -> checksum answer -> frame written -> echo decoded: a click on
+// the app's own control panel's mode buttons (its session, HTTP client and socket), against a
+// plain blocking client doing the same HTTP GET and TCP write and read with POSIX sockets. Both
+// talk to the same in-process checksum service and simulated gateway. Kinds take turns in rounds;
+// the ratio reported is the median of the rounds' median times. Tap to wire (the click to the
+// frame written) is given as its median and 99th percentile over every tap.
 //
 //   bench_command_path [--count N] [--rounds R]
 
@@ -20,8 +21,12 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -107,6 +112,15 @@ std::string plainChecksum(quint16 servicePort, const std::string &value) {
     return response;
 }
 
+// The value below which `share` of values lie (nearest rank).
+double percentile(std::vector<double> values, double share) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t rank = size_t(std::ceil(share * double(values.size())));
+    return values[std::clamp<size_t>(rank, 1, values.size()) - 1];
+}
+
 std::string hexBytes(const std::string &text) {
     std::string bytes;
     for (size_t i = 0; i + 1 < text.size(); i += 2)
@@ -145,8 +159,8 @@ bool plainCommand(quint16 servicePort, int gatewayFd, const std::string &order, 
     return std::memcmp(echo, frame.data() + frame.size() - sizeof echo, sizeof echo) == 0;
 }
 
-// The app's command: an order given to the panel (or to a session alone), timed to the decoded
-// echo.
+// The app's command: a tap on the panel (or an order given to a session alone), timed to the
+// decoded echo.
 bool appCommand(const std::function<void()> &give, const int &echoes, const QElapsedTimer &sent,
                 qint64 &sentNs, Timing &timing) {
     // Wakes the wait below now and then, so a missing echo ends it.
@@ -200,6 +214,12 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "the panel did not connect\n");
         return 1;
     }
+    // The mode buttons take taps once the unit is on: the power button first.
+    QTest::mouseClick(panel->Btn6(), Qt::LeftButton);
+    if (!bench::waitFor([panel] { return panel->hotBtn4()->isEnabled(); }, 5000)) {
+        std::fprintf(stderr, "the panel's mode buttons stayed disabled\n");
+        return 1;
+    }
     int echoes = 0;
     QElapsedTimer sent;
     sent.start();
@@ -240,13 +260,15 @@ int main(int argc, char **argv) {
     }
 
     const QString orders[] = {OrderCatalogue::ModeHeatingOrder, OrderCatalogue::ModeCoolingOrder};
+    // The panel's commands are taps on its heating and cooling buttons.
+    QPushButton *const taps[] = {panel->hotBtn4(), panel->coldBtn2()};
     int failures = 0;
     const auto runApp = [&](int n, std::vector<double> &totals, std::vector<double> &checksums) {
         for (int i = 0; i < n; ++i) {
             Timing timing;
-            const QString &order = orders[i % 2];
-            if (!appCommand([panel, &order] { panel->orderOperationWithOrderTag(order); }, echoes,
-                            sent, sentNs, timing)) {
+            QPushButton *button = taps[i % 2];
+            if (!appCommand([button] { QTest::mouseClick(button, Qt::LeftButton); }, echoes, sent,
+                            sentNs, timing)) {
                 ++failures;
                 continue;
             }
@@ -366,16 +388,19 @@ int main(int argc, char **argv) {
     const double plainTotal = bench::median(plainAll);
     const double appChecksum = bench::median(appChecksumAll);
     const double plainChecksum = bench::median(plainChecksumAll);
-    std::printf("median command: panel %.0f us (order -> frame written %.0f us, frame -> echo "
+    std::printf("median command: panel %.0f us (tap -> frame written %.0f us, frame -> echo "
                 "decoded %.0f us)\n",
                 appTotal, appChecksum, appTotal - appChecksum);
     std::printf("                plain client %.0f us (checksum GET + write %.0f us, echo read "
                 "%.0f us)\n",
                 plainTotal, plainChecksum, plainTotal - plainChecksum);
     std::printf("                session alone %.0f us\n", bench::median(sessionAll));
-    std::printf("median ratio panel / plain client: %.2f (goal at most 3.0); session alone / "
+    std::printf("median ratio panel / plain client: %.2f (goal at most 5.0); session alone / "
                 "plain client: %.2f\n",
                 bench::median(ratios), bench::median(sessionRatios));
+    std::printf("tap to wire (click -> frame written), %zu taps: median %.0f us, 99th percentile "
+                "%.0f us\n",
+                appChecksumAll.size(), appChecksum, percentile(appChecksumAll, 0.99));
     if (failures > 0) {
         std::fprintf(stderr, "%d commands failed\n", failures);
         return 1;

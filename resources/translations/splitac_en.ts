@@ -226,6 +226,10 @@
         <translation>The history file was damaged; it was moved to %1</translation>
     </message>
     <message>
+        <source>历史记录文件 %1 已损坏,但另一个程序正打开着它;本次运行不记录历史</source>
+        <translation>The history file %1 is damaged, but another program has it open; no history is kept in this run</translation>
+    </message>
+    <message>
         <source>无法打开历史记录文件 %1: %2</source>
         <translation>Cannot open the history file %1: %2</translation>
     </message>

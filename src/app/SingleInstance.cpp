@@ -8,6 +8,11 @@
 #include <QThread>
 
 #include <chrono>
+#include <optional>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace splitac::app {
 
@@ -29,6 +34,24 @@ int remainingMs(const QDeadlineTimer &deadline) {
     return int(qMax<qint64>(0, deadline.remainingTime()));
 }
 
+// Whether a folder is the user's own and closed to everyone else.
+bool isPrivateFolder(const QByteArray &path) {
+    struct stat info {};
+    return !path.isEmpty() && ::stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == ::geteuid() && (info.st_mode & 0777) == 0700;
+}
+
+// The process at the other end of a connected local socket, as the kernel tells it.
+std::optional<qint64> peerProcess(const QLocalSocket &socket) {
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    const auto fd = socket.socketDescriptor();
+    if (fd < 0 || ::getsockopt(int(fd), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 ||
+        credentials.pid <= 0)
+        return std::nullopt;
+    return credentials.pid;
+}
+
 } // namespace
 
 SingleInstance::SingleInstance(QString configDir, QObject *parent)
@@ -47,13 +70,21 @@ SingleInstance::SingleInstance(QString configDir, QObject *parent)
 // The lock file goes with lock_.
 SingleInstance::~SingleInstance() = default;
 
-QString SingleInstance::serverNameFor(const QString &configDir) {
+QString SingleInstance::serverPathFor(const QString &configDir) {
     const QFileInfo info(configDir);
     QString path = info.canonicalFilePath();
     if (path.isEmpty())
         path = QDir::cleanPath(info.absoluteFilePath());
-    const QByteArray hash = QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha256);
-    return QStringLiteral("splitac-") + QString::fromLatin1(hash.toHex().left(16));
+    // Only the user can make a socket in a private runtime folder; anywhere shared (/tmp) another
+    // user could make it first and answer later starts.
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (isPrivateFolder(runtime)) {
+        const QByteArray hash = QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha256);
+        return QDir(QString::fromLocal8Bit(runtime))
+            .absoluteFilePath(QStringLiteral("splitac-") +
+                              QString::fromLatin1(hash.toHex().left(16)));
+    }
+    return QDir(path).absoluteFilePath(QStringLiteral("splitac.socket"));
 }
 
 SingleInstance::Claim SingleInstance::claim() {
@@ -70,8 +101,14 @@ SingleInstance::Claim SingleInstance::claim() {
         message_ = QStringLiteral("cannot make the lock file %1").arg(lockFilePath_);
         return Claim::Unguarded;
     }
-    if (askHolderToShow())
+    switch (askHolderToShow()) {
+    case Answer::Shown:
         return Claim::HandedOver;
+    case Answer::Untrusted:
+        return Claim::Untrusted;
+    case Answer::None:
+        break;
+    }
     // Nobody answers for the lock. If the holder crashed and its process id went to another
     // process of the same name since, no process holds the lock file itself and it can go.
     if (lock_.removeStaleLockFile() && lock_.tryLock(0)) {
@@ -89,35 +126,65 @@ SingleInstance::Claim SingleInstance::claim() {
     return Claim::Refused;
 }
 
-bool SingleInstance::askHolderToShow() {
-    const QString name = serverNameFor(configDir_);
+SingleInstance::Answer SingleInstance::askHolderToShow() {
+    const QString path = serverPathFor(configDir_);
     QLocalSocket socket;
     const QDeadlineTimer connectDeadline(ConnectWindow);
     for (;;) {
-        socket.connectToServer(name);
+        socket.connectToServer(path);
         if (socket.waitForConnected(remainingMs(connectDeadline)))
             break;
         if (connectDeadline.hasExpired())
-            return false;
+            return Answer::None;
         QThread::msleep(ConnectRetryMs);
+    }
+    // Only the process that holds the lock answers for the list; a socket another program made
+    // in its place is told nothing and believed in nothing.
+    const std::optional<qint64> peer = peerProcess(socket);
+    qint64 holder = 0;
+    QString host;
+    QString application;
+    lock_.getLockInfo(&holder, &host, &application);
+    if (!peer || *peer != holder) {
+        message_ = QStringLiteral("the socket %1 is not the one of the splitac holding the device "
+                                  "list in %2 (%3); not handing over to it")
+                       .arg(path, configDir_,
+                            peer ? QStringLiteral("process %1 answers on it, process %2 holds "
+                                                  "the list")
+                                       .arg(*peer)
+                                       .arg(holder)
+                                 : QStringLiteral("the process answering on it cannot be told"));
+        return Answer::Untrusted;
     }
     const QDeadlineTimer replyDeadline(ReplyWait);
     socket.write(ShowRequest);
     if (!socket.waitForBytesWritten(remainingMs(replyDeadline)))
-        return false;
+        return Answer::None;
     while (!socket.canReadLine()) {
         if (replyDeadline.hasExpired() || !socket.waitForReadyRead(remainingMs(replyDeadline)))
-            return false;
+            return Answer::None;
     }
-    return socket.readLine(MaxRequestLength) == ShownReply;
+    return socket.readLine(MaxRequestLength) == ShownReply ? Answer::Shown : Answer::None;
 }
 
 void SingleInstance::listen() {
-    const QString name = serverNameFor(configDir_);
-    // A server left behind by a holder that crashed would keep the name taken.
-    QLocalServer::removeServer(name);
+    const QString path = serverPathFor(configDir_);
+    // This process holds the list, so whatever answers at the path is not an app of this list: a
+    // server left behind by a holder that crashed keeps the path taken, another program's is
+    // replaced (and said).
+    {
+        QLocalSocket occupant;
+        occupant.connectToServer(path);
+        if (occupant.waitForConnected(100)) {
+            const std::optional<qint64> peer = peerProcess(occupant);
+            message_ = QStringLiteral("another program (process %1) answered on %2; this app "
+                                      "answers there now")
+                           .arg(peer ? QString::number(*peer) : QStringLiteral("unknown"), path);
+        }
+    }
+    QLocalServer::removeServer(path);
     server_.setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server_.listen(name)) {
+    if (!server_.listen(path)) {
         message_ = QStringLiteral("later starts on %1 cannot reach this app: %2")
                        .arg(configDir_, server_.errorString());
     }

@@ -84,6 +84,10 @@ int main(int argc, char *argv[]) {
                          "splitac: warning: %s; a second start on this list is not kept out\n",
                          qPrintable(instance->message()));
             break;
+        case app::SingleInstance::Claim::Untrusted:
+            std::fprintf(stderr, "splitac: warning: %s; starting anyway\n",
+                         qPrintable(instance->message()));
+            break;
         }
     }
 

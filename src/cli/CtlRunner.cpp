@@ -75,8 +75,9 @@ void CtlRunner::printHistory() {
         finish(*unit.failure);
         return;
     }
-    // A damaged file is moved aside and the history starts afresh: said, and an empty history.
-    if (const platform::Error error = history_.open()) {
+    // Reading removes nothing: rows go only in programs that write. A damaged file is moved aside
+    // and the history starts afresh: said, and an empty history.
+    if (const platform::Error error = history_.openForReading()) {
         if (!history_.isOpen()) {
             finish(Outcome::failure(Outcome::HistoryUnreadable, error.localizedDescription()));
             return;

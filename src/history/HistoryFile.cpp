@@ -124,6 +124,12 @@ platform::Error HistoryFile::open() {
 
 platform::Error HistoryFile::reopenAfterDamage(const platform::Error &cause) {
     close();
+    if (heldByAnother())
+        return platform::Error::make(
+            ErrorDomain, CorruptFileInUse,
+            translate("历史记录文件 %1 已损坏,但另一个程序正打开着它;本次运行不记录历史")
+                .arg(filePath_),
+            cause);
     const std::optional<QString> aside = moveAside();
     if (!aside)
         return platform::Error::make(ErrorDomain, CorruptFileNotMoved,
@@ -217,6 +223,32 @@ std::optional<HistoryFile::Failure> HistoryFile::prepare() {
         return failure;
     }
     return std::nullopt;
+}
+
+bool HistoryFile::heldByAnother() {
+    const QString name = connectionName_ + QStringLiteral("-lock");
+    bool held = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(Driver, name);
+        db.setDatabaseName(filePath_);
+        // No waiting: a program that holds the file open holds it for as long as it runs.
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+        if (db.open()) {
+            QSqlQuery query(db);
+            // In exclusive locking mode the lock, once taken, is kept until the connection
+            // closes; taking it fails while any other connection has the file open (in WAL mode
+            // every connection holds a shared lock for as long as it is open).
+            if (query.exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE")) &&
+                !query.exec(QStringLiteral("BEGIN EXCLUSIVE")))
+                held = saysBusy(query.lastError());
+            else
+                query.exec(QStringLiteral("ROLLBACK"));
+            query = QSqlQuery();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return held;
 }
 
 std::optional<QString> HistoryFile::moveAside() {

@@ -15,7 +15,9 @@ namespace splitac::history {
 // reader and another process's writer do not block each other, a busy time-out for two writers,
 // a quick integrity check (of files up to 1 MiB) and the tables. A file that is no database, or a
 // damaged one, is moved aside (history.sqlite.corrupt-<time>) and a fresh one is made in its
-// place; so is one found damaged later (reopenAfterDamage).
+// place; so is one found damaged later (reopenAfterDamage). A damaged file that another
+// connection still holds open is left where it is: moving it (and its log) would pull it from
+// under that program, so nothing is open until a later start.
 class HistoryFile final {
     Q_DISABLE_COPY_MOVE(HistoryFile)
 public:
@@ -27,6 +29,7 @@ public:
         CorruptFileNotMoved = 4,   // damaged and it could not be moved: nothing is open
         WriteFailed = 5,
         ReadFailed = 6,
+        CorruptFileInUse = 7, // damaged, and another program holds it: left alone, nothing open
     };
     // How long a write waits for another program's write to finish.
     static constexpr std::chrono::milliseconds BusyTimeout{2000};
@@ -71,6 +74,9 @@ private:
     };
     std::optional<Failure> openConnection();
     std::optional<Failure> prepare();
+    // Whether another connection holds the file open: SQLite's exclusive lock cannot be had (a
+    // file too damaged to be locked counts as free).
+    bool heldByAnother();
     // Renames the file (and its log) out of the way; the new name, or nothing.
     std::optional<QString> moveAside();
 

@@ -33,7 +33,14 @@ QString HistoryStore::filePathBeside(const QString &defaultsFilePath) {
 
 HistoryStore::HistoryStore(QString filePath, QObject *parent)
     : QObject(parent)
-    , file_(std::move(filePath)) {}
+    , file_(std::move(filePath))
+    , clock_([] { return QDateTime::currentDateTimeUtc(); }) {
+    connect(&pruneTimer_, &QTimer::timeout, this, [this] { prune(clock_()); });
+}
+
+void HistoryStore::setClock(Clock clock) {
+    clock_ = std::move(clock);
+}
 
 HistoryStore::~HistoryStore() {
     dropStatements();
@@ -51,21 +58,36 @@ void HistoryStore::dropStatements() {
 }
 
 void HistoryStore::close() {
+    pruneTimer_.stop();
     dropStatements();
     file_.close();
 }
 
-platform::Error HistoryStore::open(const QDateTime &now) {
+platform::Error HistoryStore::openFile() {
+    pruneTimer_.stop();
     dropStatements();
+    return file_.open();
+}
+
+platform::Error HistoryStore::openForReading() {
+    const platform::Error error = openFile();
+    told_ = bool(error);
+    return error;
+}
+
+platform::Error HistoryStore::open(const QDateTime &now) {
     told_ = true; // what goes wrong while opening is answered, not signalled
-    platform::Error error = file_.open();
+    platform::Error error = openFile();
     if (file_.isOpen()) {
         // Pruning reads every measurement page: damage the quick check skipped shows here.
         platform::Error pruneError;
-        prune(now.addDays(-KeptDays), &pruneError);
+        prune(now.isValid() ? now : clock_(), &pruneError);
         if (pruneError)
             error = pruneError;
     }
+    // A program that keeps the store open for days keeps pruning it.
+    if (file_.isOpen())
+        pruneTimer_.start(pruneInterval_);
     told_ = bool(error);
     return error;
 }
@@ -198,10 +220,12 @@ std::optional<StateChange> HistoryStore::lastState(qint64 unit, QSqlError *why,
         return state;
     };
     if (!before.isValid()) {
-        QSqlQuery &query =
-            prepared(lastState_, "SELECT time, power, mode, speed, set_temperature FROM "
-                                 "state_changes WHERE unit = ? ORDER BY time DESC, rowid DESC "
-                                 "LIMIT 1");
+        // The row written last, whatever time a clock gave it: rows are read back from the end
+        // of the table to the unit's last one. The index by unit and time would have the unit's
+        // rows sorted by row id first, all of them, at every state answer.
+        QSqlQuery &query = prepared(
+            lastState_, "SELECT time, power, mode, speed, set_temperature FROM state_changes "
+                        "NOT INDEXED WHERE unit = ? ORDER BY rowid DESC LIMIT 1");
         query.addBindValue(unit);
         return read(query);
     }
@@ -364,14 +388,43 @@ std::optional<StateChange> HistoryStore::lastStateChange(const UnitKey &unit,
     return state;
 }
 
-qint64 HistoryStore::prune(const QDateTime &before, platform::Error *error) {
+std::optional<QDateTime> HistoryStore::newestRowTime(QSqlError *why) {
+    QSqlQuery query(file_.database());
+    if (!query.exec(
+            QStringLiteral("SELECT max(time) FROM (SELECT max(time) AS time FROM "
+                           "measurements UNION ALL SELECT max(time) FROM state_changes)"))) {
+        *why = query.lastError();
+        return std::nullopt;
+    }
+    if (!query.next() || query.value(0).isNull())
+        return std::nullopt;
+    return fromMsecs(query.value(0).toLongLong());
+}
+
+qint64 HistoryStore::prune(const QDateTime &now, platform::Error *error) {
     if (!isOpen())
         return 0;
+    const auto fail = [this, error](const QSqlError &why) {
+        const platform::Error failure = writeFailed(why);
+        if (error)
+            *error = failure;
+    };
+    // Kept days are counted back from the newest row when the clock is past it: a clock set
+    // years ahead would otherwise remove everything, and each row it writes would go at the next
+    // start after the clock is right again.
+    QSqlError why;
+    const std::optional<QDateTime> newest = newestRowTime(&why);
+    if (why.isValid()) {
+        fail(why);
+        return 0;
+    }
+    if (!newest)
+        return 0;
+    const QDateTime before = std::min(now, *newest).addDays(-KeptDays);
     qint64 removed = 0;
     // A unit's last settings may be among what goes.
     knownStates_.clear();
     for (const QString &table : {QStringLiteral("measurements"), QStringLiteral("state_changes")}) {
-        QSqlError why;
         {
             QSqlQuery query(file_.database());
             query.prepare(QStringLiteral("DELETE FROM %1 WHERE time < ?").arg(table));
@@ -382,9 +435,7 @@ qint64 HistoryStore::prune(const QDateTime &before, platform::Error *error) {
                 why = query.lastError();
         }
         if (why.isValid()) {
-            const platform::Error failure = writeFailed(why);
-            if (error)
-                *error = failure;
+            fail(why);
             return removed;
         }
     }

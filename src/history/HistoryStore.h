@@ -11,7 +11,10 @@
 #include <QList>
 #include <QObject>
 #include <QSqlQuery>
+#include <QTimer>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -22,15 +25,20 @@ namespace splitac::history {
 
 // The measurement history of the units: per unit (EUI and station) its measurements and the
 // changes of its settings, kept for 30 days in history.sqlite beside the device list. The app
-// and splitac-ctl write the same file at once. A store that cannot be opened, or whose write
-// fails, is closed: it says so once (failed) and every later call does nothing, so control goes
-// on without history. Lives on one thread.
+// and splitac-ctl write the same file at once. A store opened for writing removes older rows when
+// it opens and once a day while it stays open; one opened for reading removes nothing. A store
+// that cannot be opened, or whose write fails, is closed: it says so once (failed) and every
+// later call does nothing, so control goes on without history. Lives on one thread.
 class HistoryStore final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(HistoryStore)
 public:
     static constexpr int KeptDays = 30;
+    // How often a store open for writing removes old rows again.
+    static constexpr std::chrono::hours PruneInterval{24};
     static const QString FileName; // "history.sqlite"
+    // The wall clock pruning goes by (UTC).
+    using Clock = std::function<QDateTime()>;
 
     // The history's file beside a device list file.
     static QString filePathBeside(const QString &defaultsFilePath);
@@ -40,10 +48,19 @@ public:
 
     const QString &filePath() const { return file_.filePath(); }
 
-    // Opens the file and removes rows older than KeptDays before now. Answers what the user
-    // should be told, or a null error: a damaged file that was moved aside leaves the store open
-    // on a fresh file; any other error leaves it closed.
-    platform::Error open(const QDateTime &now = QDateTime::currentDateTimeUtc());
+    // The system clock unless set (tests set their own).
+    void setClock(Clock clock);
+    // PruneInterval unless set (tests shorten it); takes effect at the next open.
+    void setPruneInterval(std::chrono::milliseconds interval) { pruneInterval_ = interval; }
+
+    // Opens the file for a program that writes, and prunes (see prune()) at `now` (the clock's
+    // time when not given) and every prune interval while open. Answers what the user should be
+    // told, or a null error: a damaged file that was moved aside leaves the store open on a fresh
+    // file; any other error (a damaged file another program holds open among them) leaves it
+    // closed.
+    platform::Error open(const QDateTime &now = QDateTime());
+    // Opens the file for a program that only reads it: nothing is removed.
+    platform::Error openForReading();
     bool isOpen() const { return file_.isOpen(); }
     // Closes the file; every later call does nothing until it is opened again.
     void close();
@@ -65,12 +82,15 @@ public:
                                     platform::Error *error = nullptr);
     QList<StateChange> stateChanges(const UnitKey &unit, const QDateTime &since,
                                     platform::Error *error = nullptr);
-    // The unit's last stored settings (before the given time, when one is given).
+    // The unit's last stored settings: the last row written (or, when a time is given, the
+    // latest before that time).
     std::optional<StateChange> lastStateChange(const UnitKey &unit, const QDateTime &before = {},
                                                platform::Error *error = nullptr);
 
-    // Removes every row older than before; answers how many went.
-    qint64 prune(const QDateTime &before, platform::Error *error = nullptr);
+    // Removes every row older than KeptDays before `now` or before the newest row the file holds,
+    // whichever is earlier, so a clock set into the future removes nothing that the last days
+    // wrote; answers how many went.
+    qint64 prune(const QDateTime &now, platform::Error *error = nullptr);
 
 signals:
     void measurementAdded(const splitac::history::UnitKey &unit,
@@ -101,12 +121,20 @@ private:
     platform::Error readFailed(const QSqlQuery &query) const;
     // The unit's last stored settings; *why is set when they could not be read.
     std::optional<StateChange> lastState(qint64 unit, QSqlError *why, const QDateTime &before = {});
+    // The opening both open() and openForReading() do.
+    platform::Error openFile();
+    // The time of the newest row of either table (none for an empty file); *why is set when it
+    // could not be read.
+    std::optional<QDateTime> newestRowTime(QSqlError *why);
     // SQLite's count of the file's changes by other connections (none when it cannot be read).
     std::optional<qint64> dataVersion();
     bool repeatsKnownState(qint64 unit, const StateChange &state);
     void dropStatements();
 
     HistoryFile file_;
+    Clock clock_;
+    std::chrono::milliseconds pruneInterval_ = PruneInterval;
+    QTimer pruneTimer_;
     bool told_ = false; // failed() was emitted, or open() answered an error
     QHash<UnitKey, qint64> unitIds_;
     std::unique_ptr<QSqlQuery> insertMeasurement_;

@@ -472,6 +472,45 @@ private slots:
         VERIFY_RUN(unknown, 3);
     }
 
+    // The window of `history` is counted in hours: a reading two hours old is outside the last
+    // hour and inside the last three. Reading removes nothing, however old.
+    void historyWindowIsCountedInHours_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QStringList>("outlets"); // of the readings listed, oldest first
+        QTest::newRow("--hours 1") << QStringList{"--hours", "1"} << QStringList{"20.5"};
+        QTest::newRow("--hours 3") << QStringList{"--hours", "3"} << QStringList{"21.0", "20.5"};
+        QTest::newRow("the default 24 hours") << QStringList() << QStringList{"21.0", "20.5"};
+        QTest::newRow("--hours 48")
+            << QStringList{"--hours", "48"} << QStringList{"21.5", "21.0", "20.5"};
+    }
+    void historyWindowIsCountedInHours() {
+        QFETCH(QStringList, options);
+        QFETCH(QStringList, outlets);
+        Rig rig;
+        const history::UnitKey livingRoom = history::UnitKey::of(EUI, QStringLiteral("01"));
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        {
+            history::HistoryStore store(rig.historyPath());
+            QVERIFY(!store.open());
+            // Readings 40 days, 30 hours, 2 hours and 10 minutes old.
+            for (const auto &[minutes, outlet] : QList<std::pair<qint64, qint32>>{
+                     {40 * 24 * 60, 220}, {30 * 60, 215}, {2 * 60, 210}, {10, 205}})
+                QVERIFY(!store.addMeasurement(livingRoom,
+                                              {now.addSecs(-minutes * 60), outlet, 260, 1000}));
+        }
+
+        const Run history = rig.run(QStringList{"history", LivingRoom, "--csv"} + options);
+        VERIFY_RUN(history, 0);
+        QStringList listed;
+        for (const QString &line : history.out.split(u'\n', Qt::SkipEmptyParts).mid(1))
+            listed << line.section(u',', 2, 2);
+        QCOMPARE(listed, outlets);
+
+        history::HistoryStore reader(rig.historyPath());
+        QVERIFY(!reader.openForReading());
+        QCOMPARE(reader.measurements(livingRoom, now.addDays(-100)).size(), 4);
+    }
+
     void aHistoryThatCannotBeKeptIsOneWarning() {
         Rig rig;
         {

@@ -216,7 +216,7 @@ private slots:
             HistoryStore store(path());
             QVERIFY(!store.open(Base));
             bool power = true;
-            for (int days : {45, 31, 29, 1}) {
+            for (int days : {45, 31, 29, 1, 0}) {
                 QVERIFY(!store.addMeasurement(Kitchen, measurement(Base.addDays(-days), days)));
                 QVERIFY(!store.addStateChange(Kitchen, state(Base.addDays(-days), power)));
                 power = !power;
@@ -228,10 +228,161 @@ private slots:
         QList<qint32> kept;
         for (const Measurement &m : store.measurements(Kitchen, Base.addDays(-100)))
             kept << m.outletTenths;
-        QCOMPARE(kept, (QList<qint32>{30, 29, 1}));
+        QCOMPARE(kept, (QList<qint32>{30, 29, 1, 0}));
         const QList<StateChange> states = store.stateChanges(Kitchen, Base.addDays(-100));
-        QCOMPARE(states.size(), 2);
+        QCOMPARE(states.size(), 3);
         QCOMPARE(states.first().time, Base.addDays(-29));
+    }
+
+    // Kept days count back from the newest row when the clock is past it, so a clock set into the
+    // future removes nothing the last days wrote; older rows still go.
+    void aClockInTheFutureRemovesNothingToKeep_data() {
+        QTest::addColumn<int>("clockDays"); // the clock at open, in days after Base
+        QTest::addColumn<QList<qint32>>("kept");
+        QTest::newRow("clock right") << 0 << QList<qint32>{20, 1, 0};
+        QTest::newRow("clock a year ahead") << 365 << QList<qint32>{20, 1, 0};
+        QTest::newRow("clock 25 days ahead") << 25 << QList<qint32>{20, 1, 0};
+        QTest::newRow("clock 20 days behind") << -20 << QList<qint32>{40, 20, 1, 0};
+    }
+    void aClockInTheFutureRemovesNothingToKeep() {
+        QFETCH(int, clockDays);
+        QFETCH(QList<qint32>, kept);
+        {
+            HistoryStore store(path());
+            QVERIFY(!store.open(Base));
+            for (int days : {40, 20, 1, 0})
+                QVERIFY(!store.addMeasurement(Kitchen, measurement(Base.addDays(-days), days)));
+        }
+        HistoryStore store(path());
+        store.setClock([clockDays] { return Base.addDays(clockDays); });
+        QVERIFY(!store.open());
+        QList<qint32> left;
+        for (const Measurement &m : store.measurements(Kitchen, Base.addDays(-100)))
+            left << m.outletTenths;
+        QCOMPARE(left, kept);
+    }
+
+    // A program that keeps the store open prunes it again and again (once a day; here sooner),
+    // by its clock.
+    void pruningGoesOnWhileTheStoreStaysOpen() {
+        QDateTime now = Base;
+        HistoryStore store(path());
+        store.setClock([&now] { return now; });
+        store.setPruneInterval(std::chrono::milliseconds(50));
+        QVERIFY(!store.open());
+        QVERIFY(!store.addMeasurement(Kitchen, measurement(Base.addDays(-20), 20)));
+        QVERIFY(!store.addStateChange(Kitchen, state(Base.addDays(-20), true)));
+        QTest::qWait(200); // prunes that find nothing old enough
+        QCOMPARE(store.measurements(Kitchen, Base.addDays(-100)).size(), 1);
+        // Fifteen days later, with a reading of that day.
+        now = Base.addDays(15);
+        QVERIFY(!store.addMeasurement(Kitchen, measurement(now, 0)));
+        QTRY_COMPARE(store.measurements(Kitchen, Base.addDays(-100)).size(), 1);
+        QCOMPARE(store.measurements(Kitchen, Base.addDays(-100)).first().time, now);
+        QVERIFY(store.stateChanges(Kitchen, Base.addDays(-100)).isEmpty());
+        QVERIFY(store.isOpen());
+    }
+
+    // A program that only reads (splitac-ctl history) removes nothing, however old.
+    void aReaderRemovesNothing() {
+        {
+            HistoryStore store(path());
+            QVERIFY(!store.open(Base));
+            QVERIFY(!store.addMeasurement(Kitchen, measurement(Base.addDays(-45), 45)));
+            QVERIFY(!store.addMeasurement(Kitchen, measurement(Base, 0)));
+        }
+        {
+            HistoryStore reader(path());
+            reader.setClock([] { return Base; });
+            reader.setPruneInterval(std::chrono::milliseconds(10));
+            QVERIFY(!reader.openForReading());
+            QTest::qWait(100);
+            QCOMPARE(reader.measurements(Kitchen, Base.addDays(-100)).size(), 2);
+        }
+        HistoryStore writer(path());
+        writer.setClock([] { return Base; });
+        QVERIFY(!writer.open());
+        QCOMPARE(writer.measurements(Kitchen, Base.addDays(-100)).size(), 1);
+    }
+
+    // After the clock steps back, the unit's last state is the row written last, not the one
+    // with the latest time: 24, 26, then 24 again an earlier time stays 24.
+    void theLastStateIsTheLastRowWritten() {
+        const auto degrees = [](const QDateTime &time, int temperature) {
+            return state(time, true, 1, 2, temperature);
+        };
+        {
+            HistoryStore store(path());
+            QVERIFY(!store.open(Base));
+            QVERIFY(!store.addStateChange(Kitchen, degrees(Base, 24)));
+            QVERIFY(!store.addStateChange(Kitchen, degrees(Base.addSecs(300), 26)));
+            // The clock went back ten minutes.
+            bool written = false;
+            QVERIFY(!store.addStateChange(Kitchen, degrees(Base.addSecs(-300), 24), &written));
+            QVERIFY(written);
+        }
+        // Another program (or the next start) compares against that row and reads it as the last.
+        HistoryStore store(path());
+        QVERIFY(!store.open(Base));
+        QCOMPARE(store.lastStateChange(Kitchen)->setTemperature, 24);
+        bool written = true;
+        QVERIFY(!store.addStateChange(Kitchen, degrees(Base.addSecs(-240), 24), &written));
+        QVERIFY(!written);
+        QCOMPARE(store.stateChanges(Kitchen, Base.addDays(-1)).size(), 3);
+    }
+
+    // A damaged file another program still has open stays where it is, its log too: the store
+    // goes on closed and says why once.
+    void aDamagedFileAnotherProgramHoldsIsLeftAlone() {
+        {
+            HistoryStore store(path());
+            QVERIFY(!store.open(Base));
+            for (int i = 0; i < 3000; ++i)
+                QVERIFY(!store.addMeasurement(Kitchen, measurement(Base.addSecs(i), i)));
+        }
+        const QString connection = QStringLiteral("another program");
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+            other.setDatabaseName(path());
+            QVERIFY(other.open());
+            QSqlQuery read(other);
+            QVERIFY(read.exec(QStringLiteral("SELECT count(*) FROM units")) && read.next());
+            read.finish();
+            {
+                QFile file(path());
+                QVERIFY(file.open(QIODevice::ReadWrite));
+                const qint64 pages = file.size() / 4096;
+                QVERIFY(pages > 8);
+                file.seek((pages / 3) * 4096);
+                file.write(QByteArray(int(pages / 3) * 4096, '\x5a'));
+            }
+            const QByteArray damaged = bytesOf(path());
+
+            HistoryStore store(path());
+            QSignalSpy failed(&store, &HistoryStore::failed);
+            const platform::Error error = store.open(Base);
+            QCOMPARE(error.domain(), HistoryFile::ErrorDomain);
+            QCOMPARE(error.code(), qint64(HistoryFile::CorruptFileInUse));
+            QVERIFY2(error.localizedDescription().contains(path()),
+                     qPrintable(error.localizedDescription()));
+            QVERIFY(!store.isOpen());
+            QVERIFY(corruptCopies(QDir(dir_->path())).isEmpty());
+            QCOMPARE(bytesOf(path()), damaged);
+            QVERIFY(QFileInfo::exists(path() + QStringLiteral("-shm")));
+            // Said once: later writes do nothing.
+            QVERIFY(!store.addMeasurement(Kitchen, measurement(Base, 1)));
+            QCOMPARE(failed.count(), 0);
+            // The other program's connection still reads the file's first pages.
+            QVERIFY(read.exec(QStringLiteral("SELECT count(*) FROM units")) && read.next());
+            QCOMPARE(read.value(0).toInt(), 1);
+            read = QSqlQuery();
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(connection);
+        // Once nobody holds it, the next start moves it aside.
+        HistoryStore store(path());
+        QCOMPARE(store.open(Base).code(), qint64(HistoryFile::CorruptFileMovedAside));
+        QCOMPARE(corruptCopies(QDir(dir_->path())).size(), 1);
     }
 
     void twoProcessesWritingAtOnceLoseNothing() {

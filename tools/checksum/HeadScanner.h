@@ -29,7 +29,9 @@ public:
     // `bytes` are all that has arrived for this request so far (a longer view on each call).
     State scan(std::string_view bytes);
     std::size_t headEnd() const { return headEnd_; }
-    // 414 for a request line that is too long, 431 for headers.
+    // 414 for a request line that is too long, 431 for headers (or a head too large). A head that
+    // passes both kinds of limit is named by the one met first in the bytes scanned, which may
+    // depend on how they arrived (blank lines before a long request line, for one).
     int refusal() const { return refusal_; }
     // Ready for the next request; `bytes` given to scan() then start at that request.
     void reset();

@@ -1,11 +1,10 @@
 #include "checksum/HttpServer.h"
 
-#include "checksum/ByteRange.h"
+#include "checksum/RequestStream.h"
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <cstring>
 #include <unordered_map>
@@ -27,9 +26,7 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr std::size_t kReadChunk = 16 * 1024;
-// Replies the kernel has not taken yet; past this a connection is not read until they drain, so
-// a client that pipelines requests and never reads its answers cannot grow them.
-constexpr std::size_t kMaxPendingOutput = 64 * 1024;
+constexpr std::size_t kMaxPendingOutput = RequestStream::MaxPendingOutput;
 constexpr milliseconds kSweepInterval{100}; // how often deadlines are checked
 // After a reply that closes the connection, input is read and dropped this long so that the
 // client sees the reply rather than a reset caused by its unread request bytes.
@@ -39,37 +36,19 @@ constexpr int kAcceptBatch = 64;
 constexpr int kMaxEvents = 64;
 constexpr int kMaxReadsPerEvent = 16;
 
-void appendNumber(std::string &out, std::uint64_t value) {
-    std::array<char, 24> digits{};
-    const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
-    out.append(digits.data(), result.ptr);
-}
-
-// One connection, owned by the loop that accepted it.
-struct Connection {
-    Connection(int socket, const HeadLimits &limits)
-        : fd(socket)
-        , scanner(limits) {}
+// One connection, owned by the loop that accepted it: its socket and the requests on it.
+struct Connection : RequestStream {
+    Connection(int socket, const HttpServer::Options &options, const std::string &contentType,
+               const HttpServer::Handler &handler)
+        : RequestStream(options, contentType, handler)
+        , fd(socket) {}
     ~Connection() { ::close(fd); }
-    Connection(const Connection &) = delete;
-    Connection &operator=(const Connection &) = delete;
-
-    std::size_t pendingOutput() const { return out.size() - outSent; }
 
     int fd;
-    std::string in; // received bytes not yet taken by a request
-    std::string out;
-    std::size_t outSent = 0;
-    HeadScanner scanner;
-    std::uint64_t bodyLeft = 0; // bytes of the current request's body still to skip
-    int served = 0;
-    bool requestStarted = false;  // bytes of a request not yet answered in full have arrived
-    bool closeAfterReply = false; // the last reply queued closes the connection
-    bool peerClosed = false;      // the client will send nothing more
-    bool lingering = false;       // all sent, writes shut down: reading to the end, then closing
-    bool outputWaiting = false;   // replies wait for the client to read
-    std::uint32_t events = 0;     // what epoll watches for
-    Clock::time_point deadline;
+    bool peerClosed = false;    // the client will send nothing more
+    bool lingering = false;     // all sent, writes shut down: reading to the end, then closing
+    bool outputWaiting = false; // replies wait for the client to read
+    std::uint32_t events = 0;   // what epoll watches for
 };
 
 } // namespace
@@ -145,7 +124,8 @@ private:
             }
             const int yes = 1;
             setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-            auto connection = std::make_unique<Connection>(fd, server_.options_.limits);
+            auto connection = std::make_unique<Connection>(fd, server_.options_,
+                                                           server_.contentType_, server_.handler_);
             connection->deadline = now + milliseconds(server_.options_.headerTimeoutMs);
             connection->events = EPOLLIN;
             epoll_event event{};
@@ -165,7 +145,7 @@ private:
             return;
         if ((events & (EPOLLIN | EPOLLHUP)) && !read(c))
             return;
-        serve(c, now);
+        c.serve(now, server_.stopping_);
         if (flush(c, now))
             watch(c);
     }
@@ -196,134 +176,6 @@ private:
             return false;
         }
         return true;
-    }
-
-    // Answers every whole request at the front of the input, in order.
-    void serve(Connection &c, Clock::time_point now) {
-        const Options &options = server_.options_;
-        std::size_t pos = 0;
-        while (!c.closeAfterReply) {
-            if (c.bodyLeft > 0) {
-                const std::size_t skipped = static_cast<std::size_t>(
-                    std::min<std::uint64_t>(c.bodyLeft, c.in.size() - pos));
-                pos += skipped;
-                c.bodyLeft -= skipped;
-                if (c.bodyLeft > 0)
-                    break;
-                c.requestStarted = false;
-                c.deadline = now + milliseconds(options.keepAliveTimeoutMs);
-            }
-            if (pos == c.in.size() || c.pendingOutput() > kMaxPendingOutput)
-                break;
-            if (!c.requestStarted) {
-                c.requestStarted = true;
-                c.deadline = now + milliseconds(options.headerTimeoutMs);
-            }
-            const std::string_view bytes = std::string_view(c.in).substr(pos);
-            const HeadScanner::State state = c.scanner.scan(bytes);
-            if (state == HeadScanner::State::NeedMore)
-                break;
-            if (state == HeadScanner::State::TooLarge) {
-                refuse(c, c.scanner.refusal());
-                break;
-            }
-            int status = 400;
-            const std::optional<RequestHead> head =
-                RequestHead::parse(bytes.substr(0, c.scanner.headEnd()), &status);
-            pos += c.scanner.headEnd();
-            c.scanner.reset();
-            if (!head) {
-                refuse(c, status);
-            } else if (head->hasTransferEncoding) {
-                refuse(c, 411); // bodies of unknown length are not taken
-            } else if (head->contentLength > options.maxBodyBytes) {
-                refuse(c, 413);
-            } else {
-                // The answer never depends on the body, so it goes out at once and the body is
-                // skipped as it arrives.
-                c.bodyLeft = head->contentLength;
-                answer(c, *head);
-                if (c.bodyLeft == 0) {
-                    c.requestStarted = false;
-                    c.deadline = now + milliseconds(options.keepAliveTimeoutMs);
-                }
-            }
-        }
-        if (c.closeAfterReply)
-            c.in.clear();
-        else
-            c.in.erase(0, pos);
-    }
-
-    void answer(Connection &c, const RequestHead &request) {
-        Reply reply;
-        try {
-            reply = server_.handler_(request);
-        } catch (...) {
-            reply = Reply{500, "internal error\n"};
-        }
-        const bool keepAlive = request.keepAlive &&
-                               ++c.served < server_.options_.keepAliveMaxCount &&
-                               !server_.stopping_;
-        std::string_view body = reply.body;
-        int status = reply.status;
-        std::string contentRange;
-        if (status == 200 && request.method == "GET" && request.range && !request.hasIfRange) {
-            // No validators are sent, so an If-Range never matches and asks for the whole body.
-            const ByteRange range = ByteRange::choose(*request.range, body.size());
-            if (range.kind == ByteRange::Kind::Part) {
-                status = 206;
-                contentRange = "Content-Range: bytes ";
-                appendNumber(contentRange, range.first);
-                contentRange += '-';
-                appendNumber(contentRange, range.last);
-                contentRange += '/';
-                appendNumber(contentRange, body.size());
-                contentRange += "\r\n";
-                body = body.substr(range.first, range.last - range.first + 1);
-            } else if (range.kind == ByteRange::Kind::Unsatisfiable) {
-                status = 416;
-                contentRange = "Content-Range: bytes */";
-                appendNumber(contentRange, body.size());
-                contentRange += "\r\n";
-                body = "range not satisfiable\n";
-            }
-        }
-        queueReply(c, status, body, contentRange, keepAlive, request.minorVersion,
-                   request.method == "HEAD");
-    }
-
-    // An answer that closes the connection, to a request that could not be taken.
-    void refuse(Connection &c, int status) {
-        std::string body = reasonPhrase(status);
-        std::transform(body.begin(), body.end(), body.begin(),
-                       [](char ch) { return ch >= 'A' && ch <= 'Z' ? char(ch - 'A' + 'a') : ch; });
-        body += '\n';
-        queueReply(c, status, body, {}, false, 1, false);
-    }
-
-    void queueReply(Connection &c, int status, std::string_view body, std::string_view extra,
-                    bool keepAlive, int minorVersion, bool headOnly) {
-        std::string &out = c.out;
-        out += "HTTP/1.1 ";
-        appendNumber(out, static_cast<std::uint64_t>(status));
-        out += ' ';
-        out += reasonPhrase(status);
-        out += "\r\nContent-Type: ";
-        out += server_.contentType_;
-        out += "\r\nContent-Length: ";
-        appendNumber(out, body.size());
-        out += "\r\n";
-        out += extra;
-        if (!keepAlive)
-            out += "Connection: close\r\n";
-        else if (minorVersion == 0)
-            out += "Connection: keep-alive\r\n";
-        out += "\r\n";
-        if (!headOnly)
-            out += body;
-        if (!keepAlive)
-            c.closeAfterReply = true;
     }
 
     // Hands the kernel what it takes of the output; false when `c` was closed.
@@ -398,7 +250,7 @@ private:
             // A head cut short is told why; a body that stops coming follows its answer already.
             if (c->requestStarted && c->bodyLeft == 0 && !c->closeAfterReply &&
                 c->pendingOutput() == 0) {
-                refuse(*c, 408); // one try: the connection closes whether or not it goes out
+                c->refuse(408); // one try: the connection closes whether or not it goes out
                 send(c->fd, c->out.data(), c->out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
             }
             close(*c);

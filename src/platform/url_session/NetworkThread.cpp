@@ -1,9 +1,10 @@
 #include "platform/url_session/NetworkThread.h"
 
-#include "platform/url_session/Transports.h"
+#include "platform/url_session/SessionTransport.h"
 
 #include <QCoreApplication>
 #include <QMutex>
+#include <QNetworkCookieJar>
 #include <QThread>
 #include <QThreadPool>
 
@@ -15,38 +16,63 @@ namespace {
 
 struct Instance {
     QThread thread;
-    // Lives on the network thread; jobs are queued to it.
+    // Lives on the network thread; jobs are queued to it. The sessions' transports are its
+    // children.
     std::unique_ptr<QObject> context;
-    std::unique_ptr<Transports> transports; // made on the network thread by its first job
+    // The cookies every session keeps, made on the network thread with the first transport.
+    std::unique_ptr<QNetworkCookieJar> cookies;
+    // Set once the thread is being stopped: nothing more is posted to it.
+    bool stopping = false;
 };
 
 QMutex instanceMutex;
 Instance *instance = nullptr;
+// The application object whose end stopped the thread: while it is still being destroyed (its
+// later post routines, objects it deletes), nothing starts the thread again.
+const QCoreApplication *stoppedWith = nullptr;
 
 void shutDown() {
     Instance *dying = nullptr;
     {
         QMutexLocker locker(&instanceMutex);
         dying = instance;
-        instance = nullptr;
+        if (dying)
+            dying->stopping = true;
     }
     if (!dying)
         return;
     // The transports go on their own thread, with the tasks still running, which never complete
-    // as the process is ending.
+    // as the process is ending; a session that goes with them posts nothing more.
+    QObject *context = dying->context.get();
     QMetaObject::invokeMethod(
-        dying->context.get(), [dying] { dying->transports.reset(); }, Qt::BlockingQueuedConnection);
+        context,
+        [dying, context] {
+            const QObjectList transports = context->children();
+            for (QObject *transport : transports)
+                delete transport;
+            dying->cookies.reset();
+        },
+        Qt::BlockingQueuedConnection);
     dying->thread.quit();
     dying->thread.wait();
+    {
+        QMutexLocker locker(&instanceMutex);
+        instance = nullptr;
+        stoppedWith = QCoreApplication::instance();
+    }
     delete dying;
 }
 
+// The running thread, started when needed; null without an application object or while the
+// thread stops.
 Instance *ensureInstance() {
     QMutexLocker locker(&instanceMutex);
     if (instance)
-        return instance;
-    if (!QCoreApplication::instance())
+        return instance->stopping ? nullptr : instance;
+    const QCoreApplication *application = QCoreApplication::instance();
+    if (!application || application == stoppedWith)
         return nullptr;
+    stoppedWith = nullptr;
     auto *created = new Instance;
     created->thread.setObjectName(QStringLiteral("splitac network"));
     created->context = std::make_unique<QObject>();
@@ -63,14 +89,7 @@ void NetworkThread::post(Job job) {
     Instance *current = ensureInstance();
     if (!current)
         return;
-    QMetaObject::invokeMethod(
-        current->context.get(),
-        [current, job = std::move(job)] {
-            if (!current->transports)
-                current->transports = std::make_unique<Transports>();
-            job(*current->transports);
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(current->context.get(), std::move(job), Qt::QueuedConnection);
 }
 
 dispatch::DispatchQueue NetworkThread::serialQueue(const QString &label) {
@@ -82,6 +101,18 @@ dispatch::DispatchQueue NetworkThread::serialQueue(const QString &label) {
         }
         QMetaObject::invokeMethod(current->context.get(), std::move(job), Qt::QueuedConnection);
     });
+}
+
+SessionTransport *NetworkThread::makeSessionTransport() {
+    Instance *current = nullptr;
+    {
+        QMutexLocker locker(&instanceMutex);
+        current = instance;
+    }
+    Q_ASSERT(current && QThread::currentThread() == &current->thread);
+    if (!current->cookies)
+        current->cookies = std::make_unique<QNetworkCookieJar>();
+    return new SessionTransport(*current->cookies, current->context.get());
 }
 
 } // namespace splitac::url_session

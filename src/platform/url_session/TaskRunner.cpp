@@ -1,7 +1,7 @@
 #include "platform/url_session/TaskRunner.h"
 
-#include "platform/url_session/Transfer.h"
-#include "platform/url_session/Transports.h"
+#include "platform/url_session/AccessManagerTransfer.h"
+#include "platform/url_session/SessionTransport.h"
 #include "platform/url_session/URLError.h"
 #include "platform/url_session/URLSession.h"
 #include "platform/url_session/URLSessionDataTask.h"
@@ -23,17 +23,14 @@ void addHeaderField(TransferRequest *request, const QString &name, const QString
 
 } // namespace
 
-TaskRunner::TaskRunner(Transports &transports, std::shared_ptr<URLSessionDataTask> task,
+TaskRunner::TaskRunner(SessionTransport &transport, std::shared_ptr<URLSessionDataTask> task,
                        std::shared_ptr<URLSession> session,
                        std::shared_ptr<URLSessionDelegate> delegate)
-    : QObject(&transports.runners())
-    , transports_(transports)
+    : QObject(&transport.runners())
+    , transport_(transport)
     , task_(std::move(task))
     , session_(std::move(session))
-    , delegate_(std::move(delegate)) {
-    idleTimer_.setSingleShot(true);
-    connect(&idleTimer_, &QTimer::timeout, this, &TaskRunner::onIdleTimeout);
-}
+    , delegate_(std::move(delegate)) {}
 
 TaskRunner::~TaskRunner() {
     if (task_->runner_ == this)
@@ -72,6 +69,11 @@ void TaskRunner::start() {
         configuration.httpShouldSetCookies && request.httpShouldHandleCookies();
     transferRequest.usesPipelining = request.httpShouldUsePipelining();
     transferRequest.cachePolicy = request.cachePolicy();
+    const double timeout = request.timeoutInterval() == URLRequest::DefaultTimeoutInterval
+                               ? configuration.timeoutIntervalForRequest
+                               : request.timeoutInterval();
+    if (timeout > 0)
+        transferRequest.deadline = std::chrono::milliseconds(qint64(timeout * 1000.0));
 
     TransferEvents events;
     events.response = [this](const QUrl &responseURL, int statusCode,
@@ -81,14 +83,8 @@ void TaskRunner::start() {
     events.data = [this](const QByteArray &data) { onData(data); };
     events.bodySent = [this](qint64 sent, qint64 total) { onBodySent(sent, total); };
     events.finished = [this](const platform::Error &error) { onFinished(error); };
-    transfer_ = transports_.transferFor(std::move(transferRequest), std::move(events));
-
-    const double timeout = request.timeoutInterval() == URLRequest::DefaultTimeoutInterval
-                               ? configuration.timeoutIntervalForRequest
-                               : request.timeoutInterval();
-    if (timeout > 0)
-        idleTimer_.setInterval(std::chrono::milliseconds(qint64(timeout * 1000.0)));
-    restartIdleTimer();
+    transfer_ = std::make_unique<AccessManagerTransfer>(
+        transport_.accessManager(), std::move(transferRequest), std::move(events));
     transfer_->start();
 }
 
@@ -103,34 +99,18 @@ void TaskRunner::cancel() {
 
 void TaskRunner::setSuspended(bool suspended) {
     suspended_ = suspended;
-    if (suspended) {
-        idleTimer_.stop();
+    if (suspended)
         return;
-    }
     for (auto &job : held_)
         session_->delegateQueue().async(std::move(job));
     held_.clear();
     if (completed_)
         finish();
-    else
-        restartIdleTimer();
 }
 
 void TaskRunner::finish() {
     task_->runner_ = nullptr;
     deleteLater();
-}
-
-void TaskRunner::restartIdleTimer() {
-    if (completed_ || suspended_ || idleTimer_.interval() <= 0)
-        return;
-    idleTimer_.start();
-}
-
-void TaskRunner::onIdleTimeout() {
-    if (completed_)
-        return;
-    stop(URLError::make(URLError::TimedOut, task_->originalRequest().url()));
 }
 
 void TaskRunner::stop(const platform::Error &error) {
@@ -146,7 +126,6 @@ void TaskRunner::onResponse(const QUrl &url, int statusCode,
     const URLResponse response = URLResponse::http(url, statusCode, headerFields);
     task_->setResponse(response);
     task_->bytesExpectedToReceive_ = response.expectedContentLength();
-    restartIdleTimer();
     deliver([session = session_, task = task_, response](URLSessionDelegate &delegate) {
         delegate.dataTaskDidReceiveResponse(session, task, response);
     });
@@ -156,7 +135,6 @@ void TaskRunner::onData(const QByteArray &data) {
     if (completed_ || data.isEmpty())
         return;
     task_->bytesReceived_ += data.size();
-    restartIdleTimer();
     deliver([session = session_, task = task_, data](URLSessionDelegate &delegate) {
         delegate.dataTaskDidReceiveData(session, task, data);
     });
@@ -169,7 +147,6 @@ void TaskRunner::onBodySent(qint64 sent, qint64 total) {
     task_->bytesSent_ = sent;
     if (total > 0)
         task_->bytesExpectedToSend_ = total;
-    restartIdleTimer();
     deliver([session = session_, task = task_, delta, sent, total](URLSessionDelegate &delegate) {
         delegate.taskDidSendBodyData(session, task, delta, sent, total);
     });
@@ -194,7 +171,6 @@ void TaskRunner::deliver(std::function<void(URLSessionDelegate &)> callback) {
 
 void TaskRunner::complete(const platform::Error &error) {
     completed_ = true;
-    idleTimer_.stop();
     // The completion job keeps the delegate, the task and the session until it has run.
     auto job = [session = session_, task = task_, delegate = delegate_, error] {
         task->markCompleted(error);

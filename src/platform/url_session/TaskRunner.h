@@ -5,7 +5,6 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
-#include <QTimer>
 #include <QUrl>
 
 #include <functional>
@@ -14,20 +13,20 @@
 
 namespace splitac::url_session {
 
-class Transfer;
-class Transports;
+class AccessManagerTransfer;
+class SessionTransport;
 class URLSession;
 class URLSessionDataTask;
 class URLSessionDelegate;
 
-// Drives one started task on the network thread: sends its request through a transfer, turns what
-// the transfer reports into the session's callbacks on the delegate queue (in order, held back
-// while the task is suspended), enforces the idle time-out and maps transport failures. Deletes
-// itself after the completion has been handed on.
+// Drives one started task on the network thread: sends its request through its session's access
+// manager, with the request's time-out as the deadline of the whole exchange, and turns what the
+// transfer reports into the session's callbacks on the delegate queue (in order, held back while
+// the task is suspended). Deletes itself after the completion has been handed on.
 class TaskRunner final : public QObject {
     Q_OBJECT
 public:
-    TaskRunner(Transports &transports, std::shared_ptr<URLSessionDataTask> task,
+    TaskRunner(SessionTransport &transport, std::shared_ptr<URLSessionDataTask> task,
                std::shared_ptr<URLSession> session, std::shared_ptr<URLSessionDelegate> delegate);
     ~TaskRunner() override;
     Q_DISABLE_COPY_MOVE(TaskRunner)
@@ -42,22 +41,19 @@ private:
     void onData(const QByteArray &data);
     void onBodySent(qint64 sent, qint64 total);
     void onFinished(const platform::Error &error);
-    void onIdleTimeout();
-    // Stops the transfer and completes with error (a cancellation or the time-out).
+    // Stops the transfer and completes with error (a cancellation).
     void stop(const platform::Error &error);
     void complete(const platform::Error &error);
     // Hands a callback to the delegate queue, or holds it while suspended.
     void deliver(std::function<void(URLSessionDelegate &)> callback);
-    void restartIdleTimer();
     // Done with the task: detach from it and go away.
     void finish();
 
-    Transports &transports_;
+    SessionTransport &transport_;
     std::shared_ptr<URLSessionDataTask> task_;
     std::shared_ptr<URLSession> session_;
     std::shared_ptr<URLSessionDelegate> delegate_;
-    std::unique_ptr<Transfer> transfer_;
-    QTimer idleTimer_;
+    std::unique_ptr<AccessManagerTransfer> transfer_;
     std::vector<std::function<void()>> held_;
     bool suspended_ = false;
     bool completed_ = false;

@@ -22,7 +22,8 @@ public:
     };
     enum class NetworkServiceType : quint32 { Default = 0, Background = 3, ResponsiveData = 6 };
 
-    // Seconds a request may stay idle before it fails with -1001.
+    // Seconds the whole request may take (a deadline from its start, however its answer trickles
+    // in) before it fails with -1001.
     static constexpr double DefaultTimeoutInterval = 60.0;
 
     URLRequest() = default;

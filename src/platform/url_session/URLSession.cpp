@@ -1,6 +1,7 @@
 #include "platform/url_session/URLSession.h"
 
 #include "platform/url_session/NetworkThread.h"
+#include "platform/url_session/SessionTransport.h"
 #include "platform/url_session/URLSessionDelegate.h"
 
 namespace splitac::url_session {
@@ -12,7 +13,18 @@ URLSession::URLSession(Passkey, const URLSessionConfiguration &configuration,
     , delegateQueue_(std::move(delegateQueue))
     , delegate_(delegate) {}
 
-URLSession::~URLSession() = default;
+URLSession::~URLSession() {
+    // Every task holds its session, so none runs any more: the access manager goes, on its
+    // thread (unless the thread has stopped and taken it already).
+    if (!transport_.isNull())
+        NetworkThread::post([transport = transport_] { delete transport.data(); });
+}
+
+SessionTransport &URLSession::transport() {
+    if (!transport_)
+        transport_ = NetworkThread::makeSessionTransport();
+    return *transport_;
+}
 
 std::shared_ptr<URLSession>
 URLSession::create(const URLSessionConfiguration &configuration,

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QMetaType>
 #include <QMutex>
+#include <QPointer>
 
 #include <atomic>
 #include <functional>
@@ -18,10 +19,12 @@
 
 namespace splitac::url_session {
 
+class SessionTransport;
 class URLSessionDelegate;
 
 // A group of data tasks sharing a configuration, a delegate and a serial delegate queue on which
-// every callback runs. Requests go out through the process's network thread.
+// every callback runs. Requests go out through the process's network thread, on an access
+// manager of the session's own.
 //
 // The session holds its delegate weakly while it is idle and strongly while one of its tasks is
 // running (resumed and not yet completed), so a delegate never goes away under a running task
@@ -86,6 +89,8 @@ private:
     void completeWithoutTransport(const URLSessionDataTaskPtr &task, const platform::Error &error);
     // Reports the invalidation once it was asked for and no task made before is left.
     void invalidateIfDone();
+    // On the network thread only: what the session's requests go through, made on first use.
+    SessionTransport &transport();
 
     const URLSessionConfiguration configuration_;
     const dispatch::DispatchQueue delegateQueue_;
@@ -97,6 +102,8 @@ private:
     bool invalidated_ = false;
     bool invalidationReported_ = false;
     std::atomic<quint64> nextIdentifier_{1};
+    // Only touched on the network thread (and read by the destructor, which no task outlives).
+    QPointer<SessionTransport> transport_;
 };
 
 using URLSessionPtr = std::shared_ptr<URLSession>;

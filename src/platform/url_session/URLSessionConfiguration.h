@@ -8,8 +8,8 @@ namespace splitac::url_session {
 
 // Settings shared by every task of a session.
 struct URLSessionConfiguration final {
-    // Seconds a task may stay idle (no bytes moving) before it fails with -1001; used for requests
-    // that keep the default time-out.
+    // Seconds a task's request may take from its start before it fails with -1001; used for
+    // requests that keep the default time-out.
     double timeoutIntervalForRequest = 60.0;
     // Header fields added to every request that does not set them itself.
     QList<QPair<QString, QString>> httpAdditionalHeaders;

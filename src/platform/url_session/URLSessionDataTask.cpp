@@ -77,13 +77,13 @@ void URLSessionDataTask::resume() {
         // still runs, and one that an invalidation cancels is no longer suspended (or, cancelled
         // right after this, is stopped by the runner), so it ends through taskDidComplete.
         std::shared_ptr<URLSessionDelegate> delegate = session_->taskWillStart();
-        NetworkThread::post([self, session = session_, delegate](Transports &transports) {
-            auto *runner = new TaskRunner(transports, self, session, delegate);
+        NetworkThread::post([self, session = session_, delegate] {
+            auto *runner = new TaskRunner(session->transport(), self, session, delegate);
             self->runner_ = runner;
             runner->start();
         });
     } else {
-        NetworkThread::post([self](Transports &) {
+        NetworkThread::post([self] {
             if (self->runner_)
                 self->runner_->setSuspended(false);
         });
@@ -102,7 +102,7 @@ void URLSessionDataTask::suspend() {
     }
     auto self = shared_from_this();
     if (started) {
-        NetworkThread::post([self](Transports &) {
+        NetworkThread::post([self] {
             if (self->runner_)
                 self->runner_->setSuspended(true);
         });
@@ -121,7 +121,7 @@ void URLSessionDataTask::cancel() {
     }
     auto self = shared_from_this();
     if (started) {
-        NetworkThread::post([self](Transports &) {
+        NetworkThread::post([self] {
             if (self->runner_)
                 self->runner_->cancel();
         });

@@ -50,7 +50,7 @@ public:
 
     // Starts a suspended task, or lets a suspended one deliver its callbacks again.
     void resume();
-    // Holds back the task's callbacks (and its idle time-out) until resume().
+    // Holds back the task's callbacks until resume(); its request goes on, within its deadline.
     void suspend();
     // Ends the task with -999 "cancelled" unless it has already completed.
     void cancel();

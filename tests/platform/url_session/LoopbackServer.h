@@ -7,6 +7,7 @@
 //                                       after delay milliseconds
 //   /chunked                  "abc", "def", "ghi" as separate chunks, 100 ms apart
 //   /size?n=&chunked=         n bytes of 'x', with Content-Length or chunked
+//   /redirect?to=&status=     that status (302 when absent) with Location: to
 // Every request is recorded (method, raw target, header fields).
 
 #include <httplib.h>
@@ -45,6 +46,11 @@ public:
             if (req.has_param("type"))
                 res.set_header("Content-Type", req.get_param_value("type"));
         };
+        server_.Get("/redirect", [this](const httplib::Request &req, httplib::Response &res) {
+            record(req);
+            res.status = req.has_param("status") ? std::stoi(req.get_param_value("status")) : 302;
+            res.set_header("Location", req.get_param_value("to"));
+        });
         server_.Get("/reply", reply);
         server_.Post("/reply", reply);
         server_.Get("/chunked", [this](const httplib::Request &req, httplib::Response &res) {

@@ -4,11 +4,16 @@
 #include "platform/url_session/URLSessionDelegate.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QMutex>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
+#include <chrono>
 
 using namespace splitac;
 using platform::Error;
@@ -49,6 +54,7 @@ public:
         errors[task->taskIdentifier()] = error;
         states[task->taskIdentifier()] = task->state();
         events.append(QStringLiteral("%1 complete").arg(task->taskIdentifier()));
+        completedAt = std::chrono::steady_clock::now();
         ++completions;
         locker.unlock();
         leave();
@@ -74,6 +80,7 @@ public:
     QHash<quint64, QByteArray> bodies;
     QHash<quint64, Error> errors;
     QHash<quint64, URLSessionDataTask::State> states;
+    std::chrono::steady_clock::time_point completedAt; // of the last completion
     std::atomic<int> completions{0};
     std::atomic<int> invalidated{0};
     std::atomic<int> inside{0};
@@ -92,6 +99,50 @@ private:
             onMainThread = true;
     }
     void leave() { --inside; }
+};
+
+// An HTTP server on 127.0.0.1, on the test's thread, that answers every request at once with a
+// head promising a long body and then sends that body one byte at a time, a byte every
+// `interval`: never idle for as long as a request's time-out, and never done.
+class TricklingServer final : public QObject {
+public:
+    explicit TricklingServer(std::chrono::milliseconds interval) {
+        timer_.setInterval(interval);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            for (QTcpSocket *client : std::as_const(clients_)) {
+                if (client->write("x", 1) == 1)
+                    ++bytesSent_;
+            }
+        });
+        connect(&server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *client = server_.nextPendingConnection()) {
+                connect(client, &QTcpSocket::readyRead, client, [this, client] {
+                    request_ += client->readAll();
+                    if (!request_.contains("\r\n\r\n") || clients_.contains(client))
+                        return;
+                    client->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n"
+                                  "Content-Length: 100000\r\n\r\nx");
+                    ++bytesSent_;
+                    clients_.append(client);
+                    timer_.start();
+                });
+            }
+        });
+        server_.listen(QHostAddress::LocalHost);
+    }
+
+    QString url() const {
+        return QStringLiteral("http://127.0.0.1:%1/kelvorant/CRC16?crc=0103")
+            .arg(server_.serverPort());
+    }
+    int bytesSent() const { return bytesSent_; }
+
+private:
+    QTcpServer server_;
+    QTimer timer_;
+    QList<QTcpSocket *> clients_;
+    QByteArray request_;
+    int bytesSent_ = 0;
 };
 
 URLRequest requestFor(const QString &url, double timeout = URLRequest::DefaultTimeoutInterval) {
@@ -269,6 +320,93 @@ private slots:
         task->resume();
         QTRY_COMPARE(delegate->completions.load(), 1);
         QCOMPARE(delegate->errors.value(task->taskIdentifier()).code(), qint64(URLError::TimedOut));
+    }
+
+    // An answer that keeps trickling in, never idle for as long as the time-out, still ends at the
+    // request's deadline: its time-out counted from the start, with the time-out's error.
+    void aTricklingAnswerFailsAtTheDeadline_data() {
+        QTest::addColumn<double>("timeout");
+        QTest::addColumn<int>("byteEveryMs");
+        QTest::newRow("the checksum client's 3 s, a byte every 2 s") << 3.0 << 2000;
+        QTest::newRow("1 s, a byte every 200 ms") << 1.0 << 200;
+    }
+
+    void aTricklingAnswerFailsAtTheDeadline() {
+        QFETCH(double, timeout);
+        QFETCH(int, byteEveryMs);
+        TricklingServer server{std::chrono::milliseconds(byteEveryMs)};
+        auto delegate = std::make_shared<RecordingDelegate>();
+        const URLSessionPtr session = URLSession::create({}, delegate);
+        const auto task = session->dataTaskWithRequest(requestFor(server.url(), timeout));
+        const auto start = std::chrono::steady_clock::now();
+        task->resume();
+        const int deadlineMs = int(timeout * 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(delegate->completions.load(), 1, deadlineMs + 10000);
+
+        const Error error = delegate->errors.value(task->taskIdentifier());
+        QCOMPARE(error.domain(), URLError::Domain);
+        QCOMPARE(error.code(), qint64(URLError::TimedOut));
+        QCOMPARE(error.localizedDescription(), QStringLiteral("The request timed out."));
+        // The answer was arriving all along, and the end came at the deadline, not later.
+        QVERIFY(server.bytesSent() >= 2);
+        QVERIFY(!delegate->bodies.value(task->taskIdentifier()).isEmpty());
+        const auto elapsedMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(delegate->completedAt - start)
+                .count();
+        QVERIFY2(elapsedMs >= deadlineMs - 20 && elapsedMs < deadlineMs + 1000,
+                 qPrintable(QStringLiteral("ended after %1 ms").arg(elapsedMs)));
+    }
+
+    // A redirect is followed as Qt's policy says, but the caller's credentials and cookies never
+    // go to another server: a request carrying them gets the redirect itself as its answer.
+    void redirectsCarryCredentialsOnlyWithinTheirOrigin_data() {
+        QTest::addColumn<bool>("elsewhere");
+        QTest::addColumn<bool>("withCredentials");
+        QTest::addColumn<int>("status");
+        QTest::newRow("same server, credentials") << false << true << 200;
+        QTest::newRow("another server, nothing of the caller's") << true << false << 200;
+        QTest::newRow("another server, credentials") << true << true << 302;
+    }
+
+    void redirectsCarryCredentialsOnlyWithinTheirOrigin() {
+        QFETCH(bool, elsewhere);
+        QFETCH(bool, withCredentials);
+        QFETCH(int, status);
+        LoopbackServer origin;
+        LoopbackServer other;
+        const QString target =
+            (elsewhere ? other : origin).url(QStringLiteral("/reply?body=there"));
+        URLRequest request = requestFor(
+            origin.url(QStringLiteral("/redirect?to=") + QUrl::toPercentEncoding(target)), 10);
+        request.setValue(QStringLiteral("1"), QStringLiteral("X-Note"));
+        if (withCredentials) {
+            request.setValue(QStringLiteral("Basic dXNlcjpwYXNz"), QStringLiteral("Authorization"));
+            request.setValue(QStringLiteral("session=1"), QStringLiteral("Cookie"));
+        }
+        auto delegate = std::make_shared<RecordingDelegate>();
+        const URLSessionPtr session = URLSession::create({}, delegate);
+        const auto task = session->dataTaskWithRequest(request);
+        task->resume();
+        QTRY_COMPARE_WITH_TIMEOUT(delegate->completions.load(), 1, 15000);
+
+        QVERIFY(delegate->errors.value(task->taskIdentifier()).isNull());
+        QVERIFY(task->response());
+        QCOMPARE(task->response()->statusCode(), status);
+        QCOMPARE(delegate->bodies.value(task->taskIdentifier()),
+                 status == 200 ? QByteArray("there") : QByteArray());
+        const auto reached = other.seen();
+        QCOMPARE(reached.size(), size_t(elsewhere && status == 200 ? 1 : 0));
+        for (const LoopbackServer::Seen &seen : reached) {
+            QVERIFY(!seen.headers.count("Authorization"));
+            QVERIFY(!seen.headers.count("Cookie"));
+            QCOMPARE(seen.headers.find("X-Note")->second, std::string("1"));
+        }
+        if (!elsewhere) {
+            const auto seen = origin.seen();
+            QCOMPARE(seen.back().target, std::string("/reply?body=there"));
+            QCOMPARE(seen.back().headers.find("Authorization")->second,
+                     std::string("Basic dXNlcjpwYXNz"));
+        }
     }
 
     void suspendHoldsBackCallbacks() {

@@ -1,9 +1,12 @@
 // The pure parts of the checksum service's HTTP server: where a head ends and whether it is too
-// large, what a head says, which bytes a Range asks for, and query values.
+// large, what a head says, which bytes a Range asks for, query values, and a connection's
+// requests answered without a socket.
 
 #include "checksum/ByteRange.h"
+#include "checksum/ChecksumService.h"
 #include "checksum/HeadScanner.h"
 #include "checksum/RequestHead.h"
+#include "checksum/RequestStream.h"
 
 #include <QTest>
 
@@ -13,6 +16,13 @@ namespace {
 
 std::string_view view(const QByteArray &bytes) {
     return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+}
+
+QList<QByteArray> oneByteEach(const QByteArray &bytes) {
+    QList<QByteArray> pieces;
+    for (const char c : bytes)
+        pieces.append(QByteArray(1, c));
+    return pieces;
 }
 
 } // namespace
@@ -176,6 +186,82 @@ private slots:
         QCOMPARE(found.has_value(), present);
         if (found)
             QCOMPARE(QByteArray::fromStdString(*found), value);
+    }
+
+    // Bytes in, answers out, as a connection of the service gets them: each request answered
+    // once, in order, the connection closed after an answer that says so and nothing answered
+    // after it.
+    void requestStream_data() {
+        QTest::addColumn<QList<QByteArray>>("pieces");
+        QTest::addColumn<QByteArray>("answers"); // status and body of each, "|" between them
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<int>("headAnswer"); // the answer to a HEAD, which has no body; or -1
+        const QByteArray get = "GET /kelvorant/CRC16?crc=010300000005 HTTP/1.1\r\n\r\n";
+        QTest::newRow("one query")
+            << QList<QByteArray>{get} << QByteArray("200 85C9") << false << -1;
+        QTest::newRow("byte by byte") << oneByteEach(get) << QByteArray("200 85C9") << false << -1;
+        QTest::newRow("pipelined, HEAD without a body")
+            << QList<QByteArray>{get + "HEAD /kelvorant/CRC16?crc=01030000000A HTTP/1.1\r\n\r\n" +
+                                 "GET /kelvorant/CRC16?crc=01030000000A HTTP/1.1\r\nRange: "
+                                 "bytes=2-\r\n\r\n"}
+            << QByteArray("200 85C9|200 |206 CD") << false << 1;
+        QTest::newRow("a body skipped, split anywhere")
+            << QList<QByteArray>{"POST /kelvorant/CRC16 HTTP/1.1\r\nContent-Le",
+                                 "ngth: 5\r\n\r\nhel", "lo" + get}
+            << QByteArray("404 not found\n|200 85C9") << false << -1;
+        QTest::newRow("a bad value, then a good one")
+            << QList<QByteArray>{"GET /kelvorant/CRC16?crc=0G HTTP/1.1\r\n\r\n" + get}
+            << QByteArray("400 crc is not hexadecimal\n|200 85C9") << false << -1;
+        QTest::newRow("HTTP/1.0 closes")
+            << QList<QByteArray>{"GET /kelvorant/CRC16?crc=010300000005 HTTP/1.0\r\n\r\n" + get}
+            << QByteArray("200 85C9") << true << -1;
+        QTest::newRow("a body of unknown length is refused")
+            << QList<QByteArray>{"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n" + get}
+            << QByteArray("411 length required\n") << true << -1;
+        QTest::newRow("a body too large is refused unread")
+            << QList<QByteArray>{"POST / HTTP/1.1\r\nContent-Length: 8193\r\n\r\n" + get}
+            << QByteArray("413 content too large\n") << true << -1;
+        QTest::newRow("not HTTP") << QList<QByteArray>{"hello\r\n\r\n" + get}
+                                  << QByteArray("400 bad request\n") << true << -1;
+    }
+
+    void requestStream() {
+        QFETCH(QList<QByteArray>, pieces);
+        QFETCH(QByteArray, answers);
+        QFETCH(bool, closes);
+        QFETCH(int, headAnswer);
+        const HttpServer::Options options;
+        const HttpServer::Handler handler = [](const RequestHead &request) {
+            ChecksumAnswer answer = answerRequest(request);
+            return HttpServer::Reply{answer.status, std::move(answer.body)};
+        };
+        RequestStream stream(options, ChecksumAnswer::ContentType, handler);
+        for (const QByteArray &piece : pieces) {
+            stream.in.append(piece.constData(), static_cast<std::size_t>(piece.size()));
+            stream.serve(RequestStream::Clock::now(), false);
+        }
+        QCOMPARE(stream.closeAfterReply, closes);
+
+        // Each answer: its status line, its head, then as many body bytes as it says.
+        QByteArray out = QByteArray::fromStdString(stream.out);
+        QList<QByteArray> seen;
+        while (!out.isEmpty()) {
+            QVERIFY2(out.startsWith("HTTP/1.1 "), out.constData());
+            const qsizetype headEnd = out.indexOf("\r\n\r\n");
+            QVERIFY(headEnd > 0);
+            const QByteArray head = out.left(headEnd + 2);
+            const qsizetype at = head.indexOf("\r\nContent-Length: ");
+            QVERIFY(at > 0);
+            const qsizetype length =
+                head.mid(at + 18, head.indexOf("\r\n", at + 2) - at - 18).toLongLong();
+            const QByteArray body =
+                seen.size() == headAnswer ? QByteArray() : out.mid(headEnd + 4, length);
+            seen.append(head.mid(9, 3) + ' ' + body);
+            QCOMPARE(head.contains("\r\nConnection: close\r\n"),
+                     closes && out.size() == headEnd + 4 + body.size());
+            out.remove(0, headEnd + 4 + body.size());
+        }
+        QCOMPARE(seen.join('|'), answers);
     }
 };
 
