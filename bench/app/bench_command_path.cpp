@@ -3,9 +3,10 @@
 // plain blocking client doing the same HTTP GET and TCP write and read with POSIX sockets. Both
 // talk to the same in-process checksum service and simulated gateway. Kinds take turns in rounds;
 // the ratio reported is the median of the rounds' median times. Tap to wire (the click to the
-// frame written) is given as its median and 99th percentile over every tap.
+// frame written) is given as its median and 99th percentile over every tap. With --orders the
+// panel is given its orders directly, on the unit as stored (off), as runs before the taps did.
 //
-//   bench_command_path [--count N] [--rounds R]
+//   bench_command_path [--count N] [--rounds R] [--orders]
 
 #include "BenchApp.h"
 #include "BenchSupport.h"
@@ -191,6 +192,7 @@ int main(int argc, char **argv) {
     const int count = std::max(1, bench::option(arguments, "--count", 2000));
     const int rounds = std::max(1, bench::option(arguments, "--rounds", 20));
     const int perRound = std::max(1, count / rounds);
+    const bool taps = !arguments.contains(QStringLiteral("--orders"));
 
     tools::gateway::SimulatedGateway gateway;
     gateway.addUnit(*tools::gateway::UnitAddress::fromText(bench::BenchApp::EUI, Station));
@@ -215,10 +217,12 @@ int main(int argc, char **argv) {
         return 1;
     }
     // The mode buttons take taps once the unit is on: the power button first.
-    QTest::mouseClick(panel->Btn6(), Qt::LeftButton);
-    if (!bench::waitFor([panel] { return panel->hotBtn4()->isEnabled(); }, 5000)) {
-        std::fprintf(stderr, "the panel's mode buttons stayed disabled\n");
-        return 1;
+    if (taps) {
+        QTest::mouseClick(panel->Btn6(), Qt::LeftButton);
+        if (!bench::waitFor([panel] { return panel->hotBtn4()->isEnabled(); }, 5000)) {
+            std::fprintf(stderr, "the panel's mode buttons stayed disabled\n");
+            return 1;
+        }
     }
     int echoes = 0;
     QElapsedTimer sent;
@@ -261,14 +265,20 @@ int main(int argc, char **argv) {
 
     const QString orders[] = {OrderCatalogue::ModeHeatingOrder, OrderCatalogue::ModeCoolingOrder};
     // The panel's commands are taps on its heating and cooling buttons.
-    QPushButton *const taps[] = {panel->hotBtn4(), panel->coldBtn2()};
+    QPushButton *const buttons[] = {panel->hotBtn4(), panel->coldBtn2()};
     int failures = 0;
     const auto runApp = [&](int n, std::vector<double> &totals, std::vector<double> &checksums) {
         for (int i = 0; i < n; ++i) {
             Timing timing;
-            QPushButton *button = taps[i % 2];
-            if (!appCommand([button] { QTest::mouseClick(button, Qt::LeftButton); }, echoes, sent,
-                            sentNs, timing)) {
+            QPushButton *button = buttons[i % 2];
+            const QString &order = orders[i % 2];
+            const auto give = [&] {
+                if (taps)
+                    QTest::mouseClick(button, Qt::LeftButton);
+                else
+                    panel->orderOperationWithOrderTag(order);
+            };
+            if (!appCommand(give, echoes, sent, sentNs, timing)) {
                 ++failures;
                 continue;
             }
@@ -388,9 +398,9 @@ int main(int argc, char **argv) {
     const double plainTotal = bench::median(plainAll);
     const double appChecksum = bench::median(appChecksumAll);
     const double plainChecksum = bench::median(plainChecksumAll);
-    std::printf("median command: panel %.0f us (tap -> frame written %.0f us, frame -> echo "
+    std::printf("median command: panel %.0f us (%s -> frame written %.0f us, frame -> echo "
                 "decoded %.0f us)\n",
-                appTotal, appChecksum, appTotal - appChecksum);
+                appTotal, taps ? "tap" : "order", appChecksum, appTotal - appChecksum);
     std::printf("                plain client %.0f us (checksum GET + write %.0f us, echo read "
                 "%.0f us)\n",
                 plainTotal, plainChecksum, plainTotal - plainChecksum);
@@ -398,8 +408,9 @@ int main(int argc, char **argv) {
     std::printf("median ratio panel / plain client: %.2f (goal at most 5.0); session alone / "
                 "plain client: %.2f\n",
                 bench::median(ratios), bench::median(sessionRatios));
-    std::printf("tap to wire (click -> frame written), %zu taps: median %.0f us, 99th percentile "
-                "%.0f us\n",
+    std::printf("%s, %zu commands: median %.0f us, 99th percentile %.0f us\n",
+                taps ? "tap to wire (click -> frame written)"
+                     : "order to wire (order -> frame written)",
                 appChecksumAll.size(), appChecksum, percentile(appChecksumAll, 0.99));
     if (failures > 0) {
         std::fprintf(stderr, "%d commands failed\n", failures);
