@@ -71,6 +71,9 @@ void URLSessionDataTask::resume() {
         start = !started_;
         started_ = true;
     }
+    // Told before the network thread may run it: a request that completes at once removes the
+    // manager's handler, and a resume told after that would never be heard.
+    announce(Announcement::Resumed);
     auto self = shared_from_this();
     if (start) {
         // Starts even on an invalidated session: a task made before a finish-first invalidation
@@ -88,7 +91,6 @@ void URLSessionDataTask::resume() {
                 self->runner_->setSuspended(false);
         });
     }
-    announce(Announcement::Resumed);
 }
 
 void URLSessionDataTask::suspend() {
