@@ -1,0 +1,102 @@
+#include "agent/UnitWatcher.h"
+
+#include "control/OrderCatalogue.h"
+#include "history/HistoryStore.h"
+#include "registry/Device.h"
+#include "registry/StoredDeviceState.h"
+
+namespace splitac::agent {
+
+UnitWatcher::UnitWatcher(std::shared_ptr<registry::Device> unit,
+                         const net::ChecksumEndpoint &endpoint, QString defaultsFilePath,
+                         history::HistoryStore *history, QObject *parent)
+    : QObject(parent)
+    , session_(std::move(unit), endpoint)
+    , historyWriter_(history)
+    , defaultsFilePath_(std::move(defaultsFilePath)) {
+    pollTimer_.setSingleShot(true);
+    connect(&pollTimer_, &QTimer::timeout, this, &UnitWatcher::poll);
+    connect(&session_, &control::ControlSession::replyDecoded, this, &UnitWatcher::onReply);
+}
+
+UnitWatcher::~UnitWatcher() = default;
+
+std::chrono::milliseconds UnitWatcher::currentPollInterval() const {
+    return slowed_ ? slowPollInterval_ : pollInterval_;
+}
+
+void UnitWatcher::start() {
+    poll();
+}
+
+void UnitWatcher::stop() {
+    pollTimer_.stop();
+    session_.close();
+}
+
+void UnitWatcher::poll() {
+    if (session_.isClosed())
+        return;
+    if (pollWaiting_) {
+        ++unansweredPolls_;
+        if (unansweredPolls_ >= UnansweredBeforeSlowing)
+            setSlowed(true);
+    }
+    // Orders still waiting from the last poll are not asked for twice.
+    if (session_.waitingOrders() == 0) {
+        session_.orderOperationWithOrderTag(control::OrderCatalogue::StatePoll);
+        session_.orderOperationWithOrderTag(control::OrderCatalogue::MeasurementPoll);
+    }
+    pollWaiting_ = true;
+    pollTimer_.start(currentPollInterval());
+}
+
+void UnitWatcher::onReply(const control::ReplyEffects &effects) {
+    if (session_.isClosed())
+        return;
+    const registry::Device &unit = *session_.device();
+    if (const platform::Error error = historyWriter_.record(effects, unit);
+        error && !historyWarned_) {
+        historyWarned_ = true;
+        qInfo().noquote() << QStringLiteral("%1: history not kept: %2")
+                                 .arg(unitText(), error.localizedDescription());
+    }
+    if (effects.kind != control::ReplyEffects::Kind::StateAnswer &&
+        effects.kind != control::ReplyEffects::Kind::MeasurementAnswer)
+        return;
+    pollWaiting_ = false;
+    unansweredPolls_ = 0;
+    if (slowed_) {
+        setSlowed(false);
+        pollTimer_.start(currentPollInterval());
+    }
+    const platform::Error error = registry::StoredDeviceState::store(defaultsFilePath_, unit);
+    if (error)
+        qInfo().noquote() << QStringLiteral("%1: %2").arg(unitText(), error.localizedDescription());
+    emit stateStored(error);
+}
+
+void UnitWatcher::setSlowed(bool slowed) {
+    if (slowed_ == slowed)
+        return;
+    slowed_ = slowed;
+    if (slowed) {
+        qInfo().noquote() << QStringLiteral("%1: no answer to %2 polls in a row, polling every "
+                                            "%3 s until it answers")
+                                 .arg(unitText())
+                                 .arg(unansweredPolls_)
+                                 .arg(slowPollInterval_.count() / 1000.0);
+    } else {
+        qInfo().noquote() << QStringLiteral("%1: answers again, polling every %2 s")
+                                 .arg(unitText())
+                                 .arg(pollInterval_.count() / 1000.0);
+    }
+    emit slowedChanged(slowed);
+}
+
+QString UnitWatcher::unitText() const {
+    const registry::Device &unit = *session_.device();
+    return QStringLiteral("unit '%1' (%2:%3)").arg(unit.deviceName(), unit.ip()).arg(unit.port());
+}
+
+} // namespace splitac::agent
