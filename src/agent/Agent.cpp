@@ -6,6 +6,7 @@
 #include "schedule/AgentPresence.h"
 
 #include <QDir>
+#include <QTimeZone>
 
 namespace splitac::agent {
 
@@ -13,7 +14,8 @@ Agent::Agent(AgentOptions options, QObject *parent)
     : QObject(parent)
     , options_(std::move(options))
     , lock_(schedule::AgentPresence::lockFilePath(options_.configFolder()))
-    , history_(history::HistoryStore::filePathBeside(options_.defaultsFilePath())) {
+    , history_(history::HistoryStore::filePathBeside(options_.defaultsFilePath()))
+    , runLog_(RunLog::filePathBeside(options_.defaultsFilePath())) {
     // An agent lives as long as it likes: its lock never goes stale while it runs, and one left
     // by an agent that died is taken over (QLockFile checks the process).
     lock_.setStaleLockTime(0);
@@ -70,6 +72,25 @@ Agent::StartOutcome Agent::start(QString *message) {
     }
     for (const auto &watcher : watchers_)
         watcher->start();
+
+    // Without its run log no entry is run: it is what keeps one from running twice.
+    if (const platform::Error error = runLog_.open()) {
+        qInfo().noquote()
+            << QStringLiteral("schedules not run: %1").arg(error.localizedDescription());
+    } else {
+        runner_ = std::make_unique<ScheduleRunner>(
+            schedule::ScheduleStore::filePathBeside(options_.defaultsFilePath()), runLog_,
+            schedule::ScheduleClock(QTimeZone::systemTimeZone()),
+            [] { return QDateTime::currentDateTimeUtc(); },
+            [this] {
+                QList<UnitWatcher *> watchers;
+                for (const auto &watcher : watchers_)
+                    watchers << watcher.get();
+                return watchers;
+            });
+        runner_->setTickInterval(tickInterval_);
+        runner_->start();
+    }
     *message = QStringLiteral("agent started for %1 with %2 unit(s), checksums from %3")
                    .arg(folder)
                    .arg(watchers_.size())
@@ -78,6 +99,10 @@ Agent::StartOutcome Agent::start(QString *message) {
 }
 
 void Agent::stop() {
+    if (runner_) {
+        runner_->stop();
+        runner_.reset();
+    }
     for (const auto &watcher : watchers_)
         watcher->stop();
     watchers_.clear();

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "agent/AgentOptions.h"
+#include "agent/RunLog.h"
+#include "agent/ScheduleRunner.h"
 #include "agent/UnitWatcher.h"
 #include "history/HistoryStore.h"
 
@@ -14,7 +16,7 @@ namespace splitac::agent {
 
 // splitac-agent for one configuration folder: holds the folder's agent lock for its whole life
 // (one agent per folder), opens the history beside the device list and watches every unit of
-// the list with a UnitWatcher.
+// the list with a UnitWatcher, and runs their schedules (ScheduleRunner, runs in RunLog).
 class Agent final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(Agent)
@@ -33,12 +35,17 @@ public:
     void stop();
 
     const std::vector<std::unique_ptr<UnitWatcher>> &watchers() const { return watchers_; }
+    // Shorter intervals for tests: the schedule's tick.
+    void setScheduleTickInterval(std::chrono::milliseconds interval) { tickInterval_ = interval; }
 
 private:
     AgentOptions options_;
     QLockFile lock_;
     history::HistoryStore history_;
     std::vector<std::unique_ptr<UnitWatcher>> watchers_;
+    RunLog runLog_;
+    std::unique_ptr<ScheduleRunner> runner_;
+    std::chrono::milliseconds tickInterval_ = ScheduleRunner::DefaultTickInterval;
 };
 
 } // namespace splitac::agent

@@ -1,9 +1,10 @@
 #include "agent/UnitWatcher.h"
 
-#include "control/OrderCatalogue.h"
 #include "history/HistoryStore.h"
 #include "registry/Device.h"
 #include "registry/StoredDeviceState.h"
+
+#include <algorithm>
 
 namespace splitac::agent {
 
@@ -17,12 +18,23 @@ UnitWatcher::UnitWatcher(std::shared_ptr<registry::Device> unit,
     pollTimer_.setSingleShot(true);
     connect(&pollTimer_, &QTimer::timeout, this, &UnitWatcher::poll);
     connect(&session_, &control::ControlSession::replyDecoded, this, &UnitWatcher::onReply);
+    session_.setPollsMeasurements(true);
 }
 
 UnitWatcher::~UnitWatcher() = default;
 
 std::chrono::milliseconds UnitWatcher::currentPollInterval() const {
-    return slowed_ ? slowPollInterval_ : pollInterval_;
+    // A command still wanted goes out again with each poll: it is not kept waiting for the slow
+    // pace.
+    return slowed_ && session_.unconfirmedCommands().isEmpty() ? slowPollInterval_ : pollInterval_;
+}
+
+void UnitWatcher::pollSoon() {
+    if (session_.isClosed())
+        return;
+    const auto remaining =
+        pollTimer_.isActive() ? pollTimer_.remainingTimeAsDuration() : std::chrono::milliseconds(0);
+    pollTimer_.start(std::clamp(remaining, std::chrono::milliseconds(0), pollInterval_));
 }
 
 void UnitWatcher::start() {
@@ -42,11 +54,9 @@ void UnitWatcher::poll() {
         if (unansweredPolls_ >= UnansweredBeforeSlowing)
             setSlowed(true);
     }
-    // Orders still waiting from the last poll are not asked for twice.
-    if (session_.waitingOrders() == 0) {
-        session_.orderOperationWithOrderTag(control::OrderCatalogue::StatePoll);
-        session_.orderOperationWithOrderTag(control::OrderCatalogue::MeasurementPoll);
-    }
+    // The session's own poll: commands not written yet go out first, then the state and
+    // measurement polls (not asked for twice while one still waits).
+    session_.getState();
     pollWaiting_ = true;
     pollTimer_.start(currentPollInterval());
 }

@@ -39,6 +39,8 @@ public:
 
     // Polls now, then every interval.
     void start();
+    // Polls within the normal interval even while slowed (a command was given to the session).
+    void pollSoon();
     // Stops polling and closes the connection; orders on their way are given up.
     void stop();
 
