@@ -1,3 +1,5 @@
+#include "agent/RunLog.h"
+#include "agent/ScheduledDelivery.h"
 #include "checksum/ChecksumService.h"
 #include "gateway/SimulatedGateway.h"
 #include "modbus/Registers.h"
@@ -5,10 +7,12 @@
 #include "registry/Device.h"
 #include "registry/DeviceListStorage.h"
 #include "schedule/AgentPresence.h"
+#include "schedule/ScheduleStore.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -27,25 +31,39 @@ const QString EUI = QStringLiteral("0006F000A9730100");
 // own threads, so the test may wait for the program.
 class Rig {
 public:
-    Rig() {
+    // With gatewayUp false, the unit's port is one nothing listens on until startGateway().
+    explicit Rig(bool gatewayUp = true) {
         UnitRegisters registers;
         registers.setTemperature = 22;
         registers.current = 1717;
         gateway_.addUnit(*UnitAddress::fromText(EUI, QStringLiteral("01")), registers);
-        const quint16 gatewayPort = gateway_.start();
-        QVERIFY(gatewayPort != 0);
+        if (gatewayUp) {
+            gatewayPort_ = gateway_.start();
+        } else {
+            QTcpServer closed;
+            QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+            gatewayPort_ = closed.serverPort();
+        }
+        QVERIFY(gatewayPort_ != 0);
         QVERIFY(service_.start(QStringLiteral("127.0.0.1"), 0) != 0);
         QVERIFY(config_.isValid());
         auto device = std::make_shared<registry::Device>();
         device->setDeviceName(QStringLiteral("客厅"));
         device->setIp(QStringLiteral("127.0.0.1"));
-        device->setPort(gatewayPort);
+        device->setPort(gatewayPort_);
         device->setStation(QStringLiteral("01"));
         device->setEUI(EUI);
         platform::UserDefaults defaults(listPath());
         QVERIFY(registry::DeviceListStorage(defaults).save({device}).isNull());
     }
 
+    bool startGateway() {
+        return gateway_.start(QHostAddress(QHostAddress::LocalHost), gatewayPort_) == gatewayPort_;
+    }
+    tools::gateway::SimulatedGateway &gateway() { return gateway_; }
+    UnitRegisters registers() const {
+        return *gateway_.registers(*UnitAddress::fromText(EUI, QStringLiteral("01")));
+    }
     QString folder() const { return config_.path(); }
     QString listPath() const { return config_.filePath(QStringLiteral("defaults.json")); }
     std::shared_ptr<registry::Device> storedUnit() const {
@@ -63,6 +81,7 @@ public:
 
 private:
     tools::gateway::SimulatedGateway gateway_;
+    quint16 gatewayPort_ = 0;
     tools::checksum::ChecksumService service_;
     QTemporaryDir config_;
 };
@@ -116,6 +135,60 @@ private slots:
         QVERIFY2(log.contains(signalName + QStringLiteral(": stopping")), qPrintable(log));
         QVERIFY2(log.contains(QStringLiteral("agent stopped")), qPrintable(log));
         QCOMPARE(schedule::AgentPresence::runningAgent(rig.folder()), std::nullopt);
+    }
+
+    // The program killed (SIGKILL) once it has recorded a run as started, while the unit cannot
+    // be reached: the next start resumes the run, delivers it once and records it done.
+    void resumesARunAfterBeingKilled() {
+        Rig rig(/*gatewayUp=*/false);
+        // Due this very minute, local time, every day.
+        schedule::ScheduleEntry entry;
+        entry.id = QStringLiteral("e1");
+        entry.unit = {EUI, QStringLiteral("01")};
+        entry.days = *schedule::ScheduleEntry::parseDays(QStringLiteral("daily"), nullptr);
+        const QTime now = QTime::currentTime();
+        entry.at = QTime(now.hour(), now.minute());
+        entry.settings.temperature = 18;
+        entry.settings.speed = modbus::fan::High;
+        const schedule::ScheduleStore store(
+            schedule::ScheduleStore::filePathBeside(rig.listPath()));
+        QVERIFY(store
+                    .modify([&entry](schedule::ScheduleStore::LoadResult &)
+                                -> std::optional<QList<schedule::ScheduleEntry>> {
+                        return QList<schedule::ScheduleEntry>{entry};
+                    })
+                    .isNull());
+        agent::RunLog runs(agent::RunLog::filePathBeside(rig.listPath()));
+
+        QProcess first;
+        rig.start(first);
+        QVERIFY(first.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(runs.filePath()) && runs.open().isNull() &&
+                                     runs.runs().size() == 1,
+                                 20000);
+        first.kill();
+        QVERIFY(first.waitForFinished(5000));
+        QCOMPARE(first.exitStatus(), QProcess::CrashExit);
+        QVERIFY(runs.runs().constFirst().outcome.isEmpty());
+
+        QVERIFY(rig.startGateway());
+        QProcess second;
+        rig.start(second);
+        QVERIFY(second.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(runs.runs().constFirst().outcome, agent::RunLog::Done, 30000);
+        QCOMPARE(runs.runs().size(), 1);
+        for (const QString &order : agent::ScheduledDelivery::ordersFor(entry.settings)) {
+            QCOMPARE(rig.gateway().receivedRequests().count(QStringLiteral("01") + order), 1);
+        }
+        QCOMPARE(rig.registers().setTemperature, 18);
+        QCOMPARE(rig.registers().fanSpeed, modbus::fan::High);
+
+        QCOMPARE(::kill(pid_t(second.processId()), SIGTERM), 0);
+        QVERIFY(second.waitForFinished(5000));
+        QCOMPARE(second.exitCode(), 0);
+        const QString log = QString::fromUtf8(second.readAllStandardError());
+        QVERIFY2(log.contains(QStringLiteral("found unfinished, resumed")), qPrintable(log));
+        QVERIFY2(log.contains(QStringLiteral(": done")), qPrintable(log));
     }
 };
 
