@@ -87,6 +87,17 @@ Agent::StartOutcome Agent::start(QString *message) {
                 for (const auto &watcher : watchers_)
                     watchers << watcher.get();
                 return watchers;
+            },
+            [path = options_.defaultsFilePath()]() -> std::optional<QList<schedule::UnitKey>> {
+                platform::UserDefaults defaults(path);
+                registry::DeviceListStorage storage(defaults);
+                const registry::DeviceListStorage::LoadResult stored = storage.load();
+                if (stored.outcome != registry::DeviceListStorage::LoadOutcome::Loaded)
+                    return std::nullopt;
+                QList<schedule::UnitKey> units;
+                for (const auto &device : stored.devices)
+                    units << schedule::UnitKey{device->EUI(), device->station()};
+                return units;
             });
         runner_->setTickInterval(tickInterval_);
         runner_->start();

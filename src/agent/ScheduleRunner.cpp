@@ -17,13 +17,14 @@ QString runText(const QString &entryId, QDate localDate) {
 
 ScheduleRunner::ScheduleRunner(QString schedulesFilePath, RunLog &log,
                                schedule::ScheduleClock clock, Now now, Watchers watchers,
-                               QObject *parent)
+                               StoredUnits storedUnits, QObject *parent)
     : QObject(parent)
     , store_(std::move(schedulesFilePath))
     , log_(log)
     , clock_(std::move(clock))
     , now_(std::move(now))
-    , watchers_(std::move(watchers)) {
+    , watchers_(std::move(watchers))
+    , storedUnits_(std::move(storedUnits)) {
     connect(&tickTimer_, &QTimer::timeout, this, &ScheduleRunner::tick);
 }
 
@@ -106,14 +107,13 @@ void ScheduleRunner::tick() {
     }
     lastStoreProblem_.clear();
 
-    QList<schedule::UnitKey> units;
-    for (UnitWatcher *watcher : watchers_())
-        units << schedule::UnitKey{watcher->unit()->EUI(), watcher->unit()->station()};
     QList<schedule::ScheduleEntry> entries = stored.entries;
-    if (!entries.isEmpty()) {
+    // The list as stored now, not as it was at start: a unit added since keeps its entries.
+    const std::optional<QList<schedule::UnitKey>> units = storedUnits_();
+    if (!entries.isEmpty() && units) {
         platform::Error error;
         const QList<schedule::ScheduleEntry> dropped =
-            store_.dropEntriesOfOtherUnits(units, &error);
+            store_.dropEntriesOfOtherUnits(*units, &error);
         for (const schedule::ScheduleEntry &entry : dropped) {
             qInfo().noquote() << QStringLiteral("entry %1 dropped: its unit (EUI %2, station %3) "
                                                 "is no longer in the list")

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace splitac::agent {
@@ -33,10 +34,13 @@ public:
 
     using Now = std::function<QDateTime()>;
     using Watchers = std::function<QList<UnitWatcher *>()>;
+    // The units of the device list as stored now; nothing when the list cannot be read.
+    using StoredUnits = std::function<std::optional<QList<schedule::UnitKey>>()>;
 
-    // log must be open and outlive the runner; now answers the current time (UTC).
+    // log must be open and outlive the runner; now answers the current time (UTC). Entries are
+    // delivered through the watchers; those of units no longer stored are dropped.
     ScheduleRunner(QString schedulesFilePath, RunLog &log, schedule::ScheduleClock clock, Now now,
-                   Watchers watchers, QObject *parent = nullptr);
+                   Watchers watchers, StoredUnits storedUnits, QObject *parent = nullptr);
     ~ScheduleRunner() override;
 
     void setTickInterval(std::chrono::milliseconds interval) { tickInterval_ = interval; }
@@ -65,6 +69,7 @@ private:
     schedule::ScheduleClock clock_;
     Now now_;
     Watchers watchers_;
+    StoredUnits storedUnits_;
     QTimer tickTimer_;
     std::chrono::milliseconds tickInterval_ = DefaultTickInterval;
     std::chrono::milliseconds lifetime_ = DeliveryLifetime;

@@ -38,6 +38,15 @@ void UnitWatcher::pollSoon() {
 }
 
 void UnitWatcher::start() {
+    // A hand-edited list may hold a record no frame can be built for: said once, never polled.
+    if (!session_.canBuildFrames() || !session_.hasValidPort()) {
+        qInfo().noquote() << QStringLiteral("%1: not watched: %2")
+                                 .arg(unitText(), session_.hasValidPort()
+                                                      ? QStringLiteral("its EUI or station is no "
+                                                                       "hexadecimal byte string")
+                                                      : QStringLiteral("its port is no TCP port"));
+        return;
+    }
     poll();
 }
 

@@ -1,6 +1,7 @@
 #include "agent/RunLog.h"
 #include "agent/ScheduleRunner.h"
 #include "agent/UnitWatcher.h"
+#include "control/OrderCatalogue.h"
 #include "modbus/Registers.h"
 #include "platform/UserDefaults.h"
 #include "registry/Device.h"
@@ -68,6 +69,12 @@ public:
 
     QString listPath() const { return dir_.filePath(QStringLiteral("defaults.json")); }
     agent::RunLog &log() { return *log_; }
+    void setStoredUnits(const QList<schedule::UnitKey> &units) { storedUnits_ = units; }
+    QList<schedule::ScheduleEntry> storedEntries() const {
+        return schedule::ScheduleStore(schedule::ScheduleStore::filePathBeside(listPath()))
+            .load()
+            .entries;
+    }
     agent::UnitWatcher &watcher() { return *watcher_; }
 
     // A runner as the agent makes one (a restart makes a new one on the same files).
@@ -75,7 +82,8 @@ public:
         auto runner = std::make_unique<agent::ScheduleRunner>(
             schedule::ScheduleStore::filePathBeside(listPath()), *log_,
             schedule::ScheduleClock(QTimeZone::utc()), [] { return Now; },
-            [this] { return QList<agent::UnitWatcher *>{watcher_.get()}; });
+            [this] { return QList<agent::UnitWatcher *>{watcher_.get()}; },
+            [this]() -> std::optional<QList<schedule::UnitKey>> { return storedUnits_; });
         runner->setLifetime(lifetime);
         runner->setTickInterval(50ms);
         return runner;
@@ -97,6 +105,7 @@ private:
     QTemporaryDir dir_;
     std::unique_ptr<agent::RunLog> log_;
     std::unique_ptr<agent::UnitWatcher> watcher_;
+    QList<schedule::UnitKey> storedUnits_{heatAt0730().unit};
 };
 
 } // namespace
@@ -184,6 +193,23 @@ private slots:
         QCOMPARE(runs.size(), 1);
         QCOMPARE(runs.at(0).outcome, agent::RunLog::Done);
         fixture.verifyDeliveredOnce();
+    }
+
+    // The entry of a unit removed from the list is dropped from the schedules, and never run.
+    void dropsTheEntriesOfARemovedUnit() {
+        testing::UnitRig rig;
+        rig.startUnit(offUnit());
+        Fixture fixture(rig);
+        fixture.setStoredUnits({{QStringLiteral("0006F000A9739999"), QStringLiteral("01")}});
+
+        const auto runner = fixture.makeRunner(20s);
+        runner->start();
+        QVERIFY(fixture.storedEntries().isEmpty());
+        QCOMPARE(runner->deliveriesUnderWay(), 0);
+        QVERIFY(fixture.log().runs().isEmpty());
+        // Polls went on meanwhile; no command reached the unit.
+        QTRY_VERIFY(rig.requestsFor(control::OrderCatalogue::StatePoll) >= 2);
+        QVERIFY(rig.commandsReceived().isEmpty());
     }
 };
 
