@@ -74,6 +74,17 @@ void ScheduledDelivery::start(const schedule::ScheduleSettings &settings,
 }
 
 void ScheduledDelivery::onReply() {
+    // The session tells a command's end (commandEnded) right after the reply that ended it: the
+    // check waits until then, so an order that left the unconfirmed ones by ending is not taken
+    // for confirmed.
+    if (finished_ || checkQueued_)
+        return;
+    checkQueued_ = true;
+    QMetaObject::invokeMethod(this, &ScheduledDelivery::settleConfirmed, Qt::QueuedConnection);
+}
+
+void ScheduledDelivery::settleConfirmed() {
+    checkQueued_ = false;
     if (finished_ || !watcher_)
         return;
     const QStringList unconfirmed = watcher_->session().unconfirmedCommands();

@@ -46,6 +46,7 @@ signals:
 
 private:
     void onReply();
+    void settleConfirmed();
     void onEnded(const control::CommandEnd &end);
     void onRefused(const QString &order);
     void settle(const QString &order, const QString &failure);
@@ -58,6 +59,7 @@ private:
     QString failure_;
     QTimer deadline_;
     bool finished_ = false;
+    bool checkQueued_ = false;
 };
 
 } // namespace splitac::agent

@@ -16,6 +16,8 @@ using namespace splitac;
 using namespace std::chrono_literals;
 using tools::gateway::UnitRegisters;
 
+Q_DECLARE_METATYPE(splitac::tools::gateway::GatewayFaults)
+
 namespace {
 
 // 07:30 every day in UTC; the runs below look at 07:31 of this Monday.
@@ -119,21 +121,33 @@ private slots:
     void deliversTheDueEntry_data() {
         QTest::addColumn<bool>("gatewayUpAtStart");
         QTest::addColumn<bool>("gatewayComesBack");
+        QTest::addColumn<tools::gateway::GatewayFaults>("faults");
         QTest::addColumn<int>("lifetimeMs");
         QTest::addColumn<QString>("outcome");
-        QTest::newRow("gateway up") << true << true << 20000 << agent::RunLog::Done;
+        const tools::gateway::GatewayFaults none;
+        tools::gateway::GatewayFaults clamps;
+        clamps.setTemperatureCeiling = 20;
+        tools::gateway::GatewayFaults refuses;
+        refuses.exceptionCode = 0x03;
+        QTest::newRow("gateway up") << true << true << none << 20000 << agent::RunLog::Done;
         QTest::newRow("gateway back within the lifetime")
-            << false << true << 20000 << agent::RunLog::Done;
+            << false << true << none << 20000 << agent::RunLog::Done;
         QTest::newRow("gateway down for the whole lifetime")
-            << false << false << 1500 << agent::RunLog::Unreachable;
+            << false << false << none << 1500 << agent::RunLog::Unreachable;
+        QTest::newRow("unit clamps the set temperature at 20")
+            << true << true << clamps << 20000 << agent::RunLog::KeptOther;
+        QTest::newRow("unit answers with an exception")
+            << true << true << refuses << 3000 << agent::RunLog::Refused;
     }
     void deliversTheDueEntry() {
         QFETCH(bool, gatewayUpAtStart);
         QFETCH(bool, gatewayComesBack);
+        QFETCH(tools::gateway::GatewayFaults, faults);
         QFETCH(int, lifetimeMs);
         QFETCH(QString, outcome);
         testing::UnitRig rig;
         rig.startUnit(offUnit(), gatewayUpAtStart);
+        rig.gateway().setFaults(faults);
         Fixture fixture(rig);
         QSignalSpy failedConnects(&fixture.watcher().session(),
                                   &control::ControlSession::connectFailed);
@@ -160,10 +174,13 @@ private slots:
         QCOMPARE(runs.at(0).outcome, outcome);
         if (outcome == agent::RunLog::Done) {
             fixture.verifyDeliveredOnce();
+        } else if (outcome == agent::RunLog::KeptOther) {
+            QCOMPARE(rig.registers().setTemperature, 20);
         } else {
-            QVERIFY(rig.commandsReceived().isEmpty());
             QCOMPARE(rig.registers(), offUnit());
         }
+        if (outcome == agent::RunLog::Unreachable)
+            QVERIFY(rig.commandsReceived().isEmpty());
 
         // Later ticks of the same minute start nothing again.
         runner->tick();
