@@ -1,6 +1,6 @@
 #include "cli/CtlRunner.h"
 
-#include "cli/AgentPresence.h"
+#include "schedule/AgentPresence.h"
 #include "cli/HistoryReport.h"
 #include "cli/ScheduleCommand.h"
 #include "cli/UnitExchange.h"
@@ -60,7 +60,7 @@ void CtlRunner::editSchedule() {
 void CtlRunner::reportAgent() {
     // An answer, not a failure: printed on standard output either way; the status tells.
     const QString folder = QDir::toNativeSeparators(options_.configFolder());
-    if (const auto pid = AgentPresence::runningAgent(options_.configFolder())) {
+    if (const auto pid = schedule::AgentPresence::runningAgent(options_.configFolder())) {
         out_(QStringLiteral("an agent runs for %1 (process %2)\n").arg(folder).arg(*pid));
         emit finished(Outcome::Done);
         return;

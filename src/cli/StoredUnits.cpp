@@ -2,14 +2,9 @@
 
 #include "platform/UserDefaults.h"
 #include "registry/DeviceListStorage.h"
+#include "registry/StoredDeviceState.h"
 
 namespace splitac::cli {
-
-namespace {
-
-const QString ErrorDomain = QStringLiteral("SplitacCtlErrorDomain");
-
-} // namespace
 
 StoredUnits::StoredUnits(QString filePath)
     : filePath_(std::move(filePath)) {}
@@ -47,42 +42,7 @@ StoredUnits::Unit StoredUnits::find(const QString &name) const {
 }
 
 platform::Error StoredUnits::storeState(const registry::Device &unit) const {
-    // A store of its own; the read and the write both happen under the list's lock, so what the
-    // app stores meanwhile is neither read too early nor written over.
-    platform::UserDefaults defaults(filePath_);
-    registry::DeviceListStorage storage(defaults);
-    const auto notStored = [&unit](qint64 code, const QString &why) {
-        return platform::Error::make(
-            ErrorDomain, code,
-            QStringLiteral("the state of '%1' was not stored: %2").arg(unit.deviceName(), why));
-    };
-    platform::Error refusal;
-    const platform::Error error =
-        storage.modify([&](registry::DeviceListStorage::LoadResult &stored)
-                           -> std::optional<registry::DeviceList> {
-            if (stored.outcome != registry::DeviceListStorage::LoadOutcome::Loaded) {
-                refusal = notStored(1, stored.outcome ==
-                                               registry::DeviceListStorage::LoadOutcome::FirstRun
-                                           ? QStringLiteral("the list is no longer stored")
-                                           : stored.error.localizedDescription());
-                return std::nullopt;
-            }
-            bool found = false;
-            for (const auto &device : std::as_const(stored.devices)) {
-                if (device->isSameUnit(unit)) {
-                    device->copyStateFrom(unit);
-                    found = true;
-                }
-            }
-            if (!found) {
-                refusal = notStored(2, QStringLiteral("the unit was removed or changed meanwhile"));
-                return std::nullopt;
-            }
-            return stored.devices;
-        });
-    if (error)
-        return notStored(3, error.localizedDescription());
-    return refusal;
+    return registry::StoredDeviceState::store(filePath_, unit);
 }
 
 } // namespace splitac::cli

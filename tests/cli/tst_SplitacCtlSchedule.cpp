@@ -1,4 +1,4 @@
-#include "cli/AgentPresence.h"
+#include "schedule/AgentPresence.h"
 #include "platform/UserDefaults.h"
 #include "registry/Device.h"
 #include "registry/DeviceListStorage.h"
@@ -276,7 +276,7 @@ private slots:
         QCOMPARE(none.out,
                  QStringLiteral("no agent runs for %1\n").arg(QDir(folder.path()).absolutePath()));
 
-        QLockFile lock(cli::AgentPresence::lockFilePath(folder.path()));
+        QLockFile lock(schedule::AgentPresence::lockFilePath(folder.path()));
         QVERIFY(lock.tryLock(0));
         const Run running = folder.run({"agent"});
         VERIFY_RUN(running, 0);
@@ -286,7 +286,7 @@ private slots:
                  qPrintable(running.out));
         // Looking does not take the lock from its holder.
         QVERIFY(lock.isLocked());
-        QVERIFY(QFile::exists(cli::AgentPresence::lockFilePath(folder.path())));
+        QVERIFY(QFile::exists(schedule::AgentPresence::lockFilePath(folder.path())));
         lock.unlock();
         VERIFY_RUN(folder.run({"agent"}), 11);
     }
@@ -297,7 +297,7 @@ private slots:
         QFile pidMax(QStringLiteral("/proc/sys/kernel/pid_max"));
         QVERIFY(pidMax.open(QIODevice::ReadOnly));
         const qint64 beyond = pidMax.readAll().trimmed().toLongLong() + 1; // never a process id
-        QFile lock(cli::AgentPresence::lockFilePath(folder.path()));
+        QFile lock(schedule::AgentPresence::lockFilePath(folder.path()));
         QVERIFY(lock.open(QIODevice::WriteOnly));
         lock.write(QByteArray::number(beyond) + "\nsplitac-agent\n" +
                    QSysInfo::machineHostName().toUtf8() + "\n");

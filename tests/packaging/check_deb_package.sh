@@ -70,10 +70,12 @@ dpkg-deb --contents "$deb" >"$work/contents"
 awk '$1 !~ /^d/ { print $1, $NF }' "$work/contents" | sort >"$work/files"
 sort >"$work/expected" <<'EOF'
 -rwxr-xr-x ./usr/bin/splitac
+-rwxr-xr-x ./usr/bin/splitac-agent
 -rwxr-xr-x ./usr/bin/splitac-checksumd
 -rwxr-xr-x ./usr/bin/splitac-ctl
 -rwxr-xr-x ./usr/bin/splitac-gateway
 -rw-r--r-- ./usr/lib/systemd/system/splitac-checksumd.service
+-rw-r--r-- ./usr/lib/systemd/user/splitac-agent.service
 -rw-r--r-- ./usr/share/applications/splitac.desktop
 -rw-r--r-- ./usr/share/icons/hicolor/scalable/apps/splitac.svg
 EOF
@@ -88,7 +90,7 @@ fi
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
 
-for program in splitac splitac-ctl splitac-gateway splitac-checksumd; do
+for program in splitac splitac-ctl splitac-agent splitac-gateway splitac-checksumd; do
     description=$(file -b "$root/usr/bin/$program")
     case "$description" in
     ELF*", stripped"*) ;;
@@ -137,7 +139,7 @@ run() {
     env HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
         XDG_RUNTIME_DIR="$home/runtime" QT_QPA_PLATFORM=offscreen "$@"
 }
-for program in splitac splitac-ctl splitac-gateway splitac-checksumd; do
+for program in splitac splitac-ctl splitac-agent splitac-gateway splitac-checksumd; do
     reported=$(run "$root/usr/bin/$program" --version) || fail "$program --version failed"
     [ "$reported" = "$program $version" ] || fail "$program --version says '$reported'"
 done

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-namespace splitac::cli {
+namespace splitac::schedule {
 
 // Whether a splitac-agent runs for a configuration folder. An agent holds the folder's agent lock
 // ("agent.lock", a QLockFile) for as long as it runs, which also keeps it one per folder; this
@@ -20,4 +20,4 @@ public:
     static std::optional<qint64> runningAgent(const QString &configFolder);
 };
 
-} // namespace splitac::cli
+} // namespace splitac::schedule

@@ -1,4 +1,4 @@
-#include "cli/AgentPresence.h"
+#include "schedule/AgentPresence.h"
 
 #include <QDir>
 #include <QLockFile>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <csignal>
 
-namespace splitac::cli {
+namespace splitac::schedule {
 
 const QString AgentPresence::LockFileName = QStringLiteral("agent.lock");
 
@@ -32,4 +32,4 @@ std::optional<qint64> AgentPresence::runningAgent(const QString &configFolder) {
     return std::nullopt;
 }
 
-} // namespace splitac::cli
+} // namespace splitac::schedule

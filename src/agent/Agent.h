@@ -1,0 +1,51 @@
+#pragma once
+
+#include "agent/AgentOptions.h"
+#include "agent/RunLog.h"
+#include "agent/ScheduleRunner.h"
+#include "agent/UnitWatcher.h"
+#include "history/HistoryStore.h"
+
+#include <QLockFile>
+#include <QObject>
+
+#include <memory>
+#include <vector>
+
+namespace splitac::agent {
+
+// splitac-agent for one configuration folder: holds the folder's agent lock for its whole life
+// (one agent per folder), opens the history beside the device list and watches every unit of
+// the list with a UnitWatcher, and runs their schedules (ScheduleRunner, runs in RunLog).
+class Agent final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(Agent)
+public:
+    explicit Agent(AgentOptions options, QObject *parent = nullptr);
+    ~Agent() override;
+
+    enum class StartOutcome {
+        Running,        // watching the units
+        AlreadyRunning, // another agent holds the folder's lock: nothing to do
+        Failed          // the lock could not be taken or the list could not be read
+    };
+    // Takes the lock, reads the list and starts watching; *message says what happened.
+    StartOutcome start(QString *message);
+    // Stops every watcher (what is on its way is given up) and lets the lock go.
+    void stop();
+
+    const std::vector<std::unique_ptr<UnitWatcher>> &watchers() const { return watchers_; }
+    // Shorter intervals for tests: the schedule's tick.
+    void setScheduleTickInterval(std::chrono::milliseconds interval) { tickInterval_ = interval; }
+
+private:
+    AgentOptions options_;
+    QLockFile lock_;
+    history::HistoryStore history_;
+    std::vector<std::unique_ptr<UnitWatcher>> watchers_;
+    RunLog runLog_;
+    std::unique_ptr<ScheduleRunner> runner_;
+    std::chrono::milliseconds tickInterval_ = ScheduleRunner::DefaultTickInterval;
+};
+
+} // namespace splitac::agent

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "net/http/ChecksumEndpoint.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+
+namespace splitac::agent {
+
+// splitac-agent's command line: which configuration folder it serves, where it asks for
+// checksums and how often it polls each unit.
+struct AgentOptions {
+    static constexpr std::chrono::seconds DefaultPollInterval{60};
+
+    QString configDir; // empty: the app's own folder
+    net::ChecksumEndpoint checksumService;
+    std::chrono::milliseconds pollInterval = DefaultPollInterval;
+
+    QString help;  // set for --help / --version: print it and stop
+    QString error; // set for a bad command line: print it and stop with status 2
+
+    // The device list file, the history and the schedules live beside it in this folder.
+    QString defaultsFilePath() const;
+    QString configFolder() const;
+
+    static AgentOptions parse(const QStringList &arguments);
+};
+
+} // namespace splitac::agent

@@ -1,0 +1,121 @@
+#include "agent/UnitWatcher.h"
+
+#include "history/HistoryStore.h"
+#include "registry/Device.h"
+#include "registry/StoredDeviceState.h"
+
+#include <algorithm>
+
+namespace splitac::agent {
+
+UnitWatcher::UnitWatcher(std::shared_ptr<registry::Device> unit,
+                         const net::ChecksumEndpoint &endpoint, QString defaultsFilePath,
+                         history::HistoryStore *history, QObject *parent)
+    : QObject(parent)
+    , session_(std::move(unit), endpoint)
+    , historyWriter_(history)
+    , defaultsFilePath_(std::move(defaultsFilePath)) {
+    pollTimer_.setSingleShot(true);
+    connect(&pollTimer_, &QTimer::timeout, this, &UnitWatcher::poll);
+    connect(&session_, &control::ControlSession::replyDecoded, this, &UnitWatcher::onReply);
+    session_.setPollsMeasurements(true);
+}
+
+UnitWatcher::~UnitWatcher() = default;
+
+std::chrono::milliseconds UnitWatcher::currentPollInterval() const {
+    // A command still wanted goes out again with each poll: it is not kept waiting for the slow
+    // pace.
+    return slowed_ && session_.unconfirmedCommands().isEmpty() ? slowPollInterval_ : pollInterval_;
+}
+
+void UnitWatcher::pollSoon() {
+    if (session_.isClosed())
+        return;
+    const auto remaining =
+        pollTimer_.isActive() ? pollTimer_.remainingTimeAsDuration() : std::chrono::milliseconds(0);
+    pollTimer_.start(std::clamp(remaining, std::chrono::milliseconds(0), pollInterval_));
+}
+
+void UnitWatcher::start() {
+    // A hand-edited list may hold a record no frame can be built for: said once, never polled.
+    if (!session_.canBuildFrames() || !session_.hasValidPort()) {
+        qInfo().noquote() << QStringLiteral("%1: not watched: %2")
+                                 .arg(unitText(), session_.hasValidPort()
+                                                      ? QStringLiteral("its EUI or station is no "
+                                                                       "hexadecimal byte string")
+                                                      : QStringLiteral("its port is no TCP port"));
+        return;
+    }
+    poll();
+}
+
+void UnitWatcher::stop() {
+    pollTimer_.stop();
+    session_.close();
+}
+
+void UnitWatcher::poll() {
+    if (session_.isClosed())
+        return;
+    if (pollWaiting_) {
+        ++unansweredPolls_;
+        if (unansweredPolls_ >= UnansweredBeforeSlowing)
+            setSlowed(true);
+    }
+    // The session's own poll: commands not written yet go out first, then the state and
+    // measurement polls (not asked for twice while one still waits).
+    session_.getState();
+    pollWaiting_ = true;
+    pollTimer_.start(currentPollInterval());
+}
+
+void UnitWatcher::onReply(const control::ReplyEffects &effects) {
+    if (session_.isClosed())
+        return;
+    const registry::Device &unit = *session_.device();
+    if (const platform::Error error = historyWriter_.record(effects, unit);
+        error && !historyWarned_) {
+        historyWarned_ = true;
+        qInfo().noquote() << QStringLiteral("%1: history not kept: %2")
+                                 .arg(unitText(), error.localizedDescription());
+    }
+    if (effects.kind != control::ReplyEffects::Kind::StateAnswer &&
+        effects.kind != control::ReplyEffects::Kind::MeasurementAnswer)
+        return;
+    pollWaiting_ = false;
+    unansweredPolls_ = 0;
+    if (slowed_) {
+        setSlowed(false);
+        pollTimer_.start(currentPollInterval());
+    }
+    const platform::Error error = registry::StoredDeviceState::store(defaultsFilePath_, unit);
+    if (error)
+        qInfo().noquote() << QStringLiteral("%1: %2").arg(unitText(), error.localizedDescription());
+    emit stateStored(error);
+}
+
+void UnitWatcher::setSlowed(bool slowed) {
+    if (slowed_ == slowed)
+        return;
+    slowed_ = slowed;
+    if (slowed) {
+        qInfo().noquote() << QStringLiteral("%1: no answer to %2 polls in a row, polling every "
+                                            "%3 s until it answers")
+                                 .arg(unitText())
+                                 .arg(unansweredPolls_)
+                                 .arg(slowPollInterval_.count() / 1000.0);
+    } else {
+        qInfo().noquote() << QStringLiteral("%1: answers again, polling every %2 s")
+                                 .arg(unitText())
+                                 .arg(pollInterval_.count() / 1000.0);
+    }
+    emit slowedChanged(slowed);
+}
+
+QString UnitWatcher::unitText() const {
+    const registry::Device &unit = *session_.device();
+    return QStringLiteral("unit '%1' (%2:%3)").arg(unit.deviceName(), unit.ip()).arg(unit.port());
+}
+
+} // namespace splitac::agent

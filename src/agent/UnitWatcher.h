@@ -1,0 +1,75 @@
+#pragma once
+
+#include "control/ControlSession.h"
+#include "control/UnitHistoryWriter.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <chrono>
+#include <memory>
+
+namespace splitac::history {
+class HistoryStore;
+}
+
+namespace splitac::agent {
+
+// Watches one unit of the list for the agent: asks for its state and measurements every poll
+// interval through its own control session, stores the state it learns into the device list (as
+// splitac-ctl status does) and every answer into the history. A unit that leaves
+// UnansweredBeforeSlowing polls in a row unanswered is polled at the slow interval until it
+// answers again; both turns are logged once.
+class UnitWatcher final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(UnitWatcher)
+public:
+    static constexpr int UnansweredBeforeSlowing = 3;
+    static constexpr std::chrono::milliseconds SlowPollInterval{5 * 60 * 1000};
+
+    // history may be null (no history kept); it must outlive the watcher otherwise.
+    UnitWatcher(std::shared_ptr<registry::Device> unit, const net::ChecksumEndpoint &endpoint,
+                QString defaultsFilePath, history::HistoryStore *history,
+                QObject *parent = nullptr);
+    ~UnitWatcher() override;
+
+    void setPollInterval(std::chrono::milliseconds interval) { pollInterval_ = interval; }
+    void setSlowPollInterval(std::chrono::milliseconds interval) { slowPollInterval_ = interval; }
+    std::chrono::milliseconds currentPollInterval() const;
+
+    // Polls now, then every interval.
+    void start();
+    // Polls within the normal interval even while slowed (a command was given to the session).
+    void pollSoon();
+    // Stops polling and closes the connection; orders on their way are given up.
+    void stop();
+
+    bool isSlowed() const { return slowed_; }
+    const std::shared_ptr<registry::Device> &unit() const { return session_.device(); }
+    control::ControlSession &session() { return session_; }
+
+signals:
+    // The unit's state was stored into the list (error null) or could not be (error says why).
+    void stateStored(const splitac::platform::Error &error);
+    // The unit went unanswered too long and is polled slowly now (true), or answers again (false).
+    void slowedChanged(bool slowed);
+
+private:
+    void poll();
+    void onReply(const control::ReplyEffects &effects);
+    void setSlowed(bool slowed);
+    QString unitText() const;
+
+    control::ControlSession session_;
+    control::UnitHistoryWriter historyWriter_;
+    QString defaultsFilePath_;
+    QTimer pollTimer_;
+    std::chrono::milliseconds pollInterval_{60'000};
+    std::chrono::milliseconds slowPollInterval_ = SlowPollInterval;
+    bool pollWaiting_ = false; // the last poll has had no answer yet
+    int unansweredPolls_ = 0;
+    bool slowed_ = false;
+    bool historyWarned_ = false;
+};
+
+} // namespace splitac::agent
