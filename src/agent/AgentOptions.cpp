@@ -40,7 +40,9 @@ AgentOptions AgentOptions::parse(const QStringList &arguments) {
         QStringLiteral("Poll each unit every <seconds> (default %1).")
             .arg(DefaultPollInterval.count()),
         QStringLiteral("seconds"));
-    parser.addOptions({help, configDir, checksumService, pollInterval});
+    const QCommandLineOption version(QStringLiteral("version"),
+                                     QStringLiteral("Print the version and quit."));
+    parser.addOptions({help, version, configDir, checksumService, pollInterval});
 
     AgentOptions options;
     const auto refuse = [&options](const QString &why) {
@@ -49,6 +51,10 @@ AgentOptions AgentOptions::parse(const QStringList &arguments) {
     };
     if (!parser.parse(arguments))
         return refuse(parser.errorText());
+    if (parser.isSet(version)) {
+        options.help = QStringLiteral("splitac-agent %1\n").arg(QStringLiteral(SPLITAC_VERSION));
+        return options;
+    }
     if (parser.isSet(help)) {
         options.help = parser.helpText();
         return options;
