@@ -110,7 +110,12 @@ void ScheduleRunner::tick() {
     QList<schedule::ScheduleEntry> entries = stored.entries;
     // The list as stored now, not as it was at start: a unit added since keeps its entries.
     const std::optional<QList<schedule::UnitKey>> units = storedUnits_();
-    if (!entries.isEmpty() && units) {
+    // The store is locked and read again only when an entry's unit has gone.
+    const bool unitGone = units && std::any_of(entries.cbegin(), entries.cend(),
+                                               [&](const schedule::ScheduleEntry &e) {
+                                                   return !units->contains(e.unit);
+                                               });
+    if (unitGone) {
         platform::Error error;
         const QList<schedule::ScheduleEntry> dropped =
             store_.dropEntriesOfOtherUnits(*units, &error);

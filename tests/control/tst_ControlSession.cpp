@@ -208,14 +208,9 @@ private slots:
             }
         });
         drip.start(300);
-        auto device = std::make_shared<registry::Device>();
-        device->setIp(QStringLiteral("127.0.0.1"));
-        device->setPort(trickling.serverPort());
-        device->setEUI(EUI);
-        device->setStation(testing::UnitRig::Station);
         testing::UnitRig service;
         service.startUnit();
-        ControlSession session(device, service.endpoint());
+        ControlSession session(service.unitRecord(trickling.serverPort()), service.endpoint());
         session.setPollInterval(1h);
         session.setReplyTimeout(500ms);
         QSignalSpy sent(&session, &ControlSession::frameSent);
