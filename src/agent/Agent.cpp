@@ -70,8 +70,10 @@ Agent::StartOutcome Agent::start(QString *message) {
                                  .arg(options_.pollInterval.count() / 1000.0);
         watchers_.push_back(std::move(watcher));
     }
-    for (const auto &watcher : watchers_)
+    for (const auto &watcher : watchers_) {
         watcher->start();
+        emit watcherAdded(watcher.get());
+    }
 
     // Without its run log no entry is run: it is what keeps one from running twice.
     if (const platform::Error error = runLog_.open()) {
@@ -114,12 +116,22 @@ void Agent::stop() {
         runner_->stop();
         runner_.reset();
     }
-    for (const auto &watcher : watchers_)
+    for (const auto &watcher : watchers_) {
+        emit watcherRemoving(watcher.get());
         watcher->stop();
+    }
     watchers_.clear();
     history_.close();
     if (lock_.isLocked())
         lock_.unlock();
+}
+
+UnitWatcher *Agent::watcherOf(const QString &eui, const QString &station) const {
+    for (const auto &watcher : watchers_) {
+        if (watcher->unit()->EUI() == eui && watcher->unit()->station() == station)
+            return watcher.get();
+    }
+    return nullptr;
 }
 
 } // namespace splitac::agent

@@ -35,8 +35,16 @@ public:
     void stop();
 
     const std::vector<std::unique_ptr<UnitWatcher>> &watchers() const { return watchers_; }
+    // The watcher of a unit with this EUI and station, or null.
+    UnitWatcher *watcherOf(const QString &eui, const QString &station) const;
     // Shorter intervals for tests: the schedule's tick.
     void setScheduleTickInterval(std::chrono::milliseconds interval) { tickInterval_ = interval; }
+
+signals:
+    // A unit is watched from now on (at start, or added to the list since).
+    void watcherAdded(splitac::agent::UnitWatcher *watcher);
+    // A unit's watcher goes (its unit left the list, or the agent stops); it is deleted after.
+    void watcherRemoving(splitac::agent::UnitWatcher *watcher);
 
 private:
     AgentOptions options_;
