@@ -15,7 +15,7 @@ Agent::Agent(AgentOptions options, QObject *parent)
     , options_(std::move(options))
     , lock_(schedule::AgentPresence::lockFilePath(options_.configFolder()))
     , history_(history::HistoryStore::filePathBeside(options_.defaultsFilePath()))
-    , runLog_(RunLog::filePathBeside(options_.defaultsFilePath())) {
+    , runLog_(schedule::RunLog::filePathBeside(options_.defaultsFilePath())) {
     // An agent lives as long as it likes: its lock never goes stale while it runs, and one left
     // by an agent that died is taken over (QLockFile checks the process).
     lock_.setStaleLockTime(0);

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "agent/AgentOptions.h"
-#include "agent/RunLog.h"
 #include "agent/ScheduleRunner.h"
 #include "agent/UnitWatcher.h"
 #include "history/HistoryStore.h"
+#include "schedule/RunLog.h"
 
 #include <QLockFile>
 #include <QObject>
@@ -16,7 +16,7 @@ namespace splitac::agent {
 
 // splitac-agent for one configuration folder: holds the folder's agent lock for its whole life
 // (one agent per folder), opens the history beside the device list and watches every unit of
-// the list with a UnitWatcher, and runs their schedules (ScheduleRunner, runs in RunLog).
+// the list with a UnitWatcher, and runs their schedules (ScheduleRunner, runs in schedule::RunLog).
 class Agent final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(Agent)
@@ -51,7 +51,7 @@ private:
     QLockFile lock_;
     history::HistoryStore history_;
     std::vector<std::unique_ptr<UnitWatcher>> watchers_;
-    RunLog runLog_;
+    schedule::RunLog runLog_;
     std::unique_ptr<ScheduleRunner> runner_;
     std::chrono::milliseconds tickInterval_ = ScheduleRunner::DefaultTickInterval;
 };

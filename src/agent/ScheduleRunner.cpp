@@ -15,7 +15,7 @@ QString runText(const QString &entryId, QDate localDate) {
 
 } // namespace
 
-ScheduleRunner::ScheduleRunner(QString schedulesFilePath, RunLog &log,
+ScheduleRunner::ScheduleRunner(QString schedulesFilePath, schedule::RunLog &log,
                                schedule::ScheduleClock clock, Now now, Watchers watchers,
                                StoredUnits storedUnits, QObject *parent)
     : QObject(parent)
@@ -33,9 +33,21 @@ ScheduleRunner::~ScheduleRunner() {
 }
 
 void ScheduleRunner::start() {
-    // What was missed while no agent ran is looked at as far back as the clock still runs it.
-    lastChecked_ =
-        now_().addSecs(-std::chrono::seconds(schedule::ScheduleClock::CatchUpWindow).count() - 60);
+    const QDateTime now = now_();
+    // The agent's last look at the schedules, kept in the run log, tells what was missed while
+    // no agent ran: those occurrences are run when still within the catch-up window, else
+    // recorded as skipped, as far back as MissedLookBack. Without a last look (a first start) or
+    // with one after now (the clock was set back), the look starts just before the window.
+    platform::Error error;
+    const QDateTime stored = log_.lastChecked(&error);
+    if (error)
+        qInfo().noquote() << QStringLiteral("schedule runs: %1").arg(error.localizedDescription());
+    const QDateTime windowStart =
+        now.addSecs(-std::chrono::seconds(schedule::ScheduleClock::CatchUpWindow).count() - 60);
+    if (stored.isValid() && stored <= now)
+        lastChecked_ = std::max(stored, now.addSecs(-std::chrono::seconds(MissedLookBack).count()));
+    else
+        lastChecked_ = windowStart;
     resumeUnfinished();
     tick();
     tickTimer_.start(tickInterval_);
@@ -62,14 +74,14 @@ UnitWatcher *ScheduleRunner::watcherOf(const schedule::UnitKey &unit) const {
 
 void ScheduleRunner::resumeUnfinished() {
     platform::Error error;
-    const QList<RunLog::Run> unfinished = log_.unfinished(&error);
+    const QList<schedule::RunLog::Run> unfinished = log_.unfinished(&error);
     if (error) {
         qInfo().noquote() << QStringLiteral("schedule runs: %1").arg(error.localizedDescription());
         return;
     }
     const schedule::ScheduleStore::LoadResult stored = store_.load();
     const QDateTime now = now_();
-    for (const RunLog::Run &run : unfinished) {
+    for (const schedule::RunLog::Run &run : unfinished) {
         const auto entry =
             std::find_if(stored.entries.cbegin(), stored.entries.cend(),
                          [&run](const schedule::ScheduleEntry &e) { return e.id == run.entryId; });
@@ -81,11 +93,11 @@ void ScheduleRunner::resumeUnfinished() {
                                           entry == stored.entries.cend()
                                               ? QStringLiteral("its entry is gone")
                                               : QStringLiteral("its lifetime is over"),
-                                          RunLog::Unreachable);
-            if (const platform::Error e =
-                    log_.recordOutcome(run.entryId, run.localDate, now, RunLog::Unreachable))
+                                          schedule::RunLog::Unreachable);
+            if (const platform::Error e = log_.recordOutcome(run.entryId, run.localDate, now,
+                                                             schedule::RunLog::Unreachable))
                 qInfo().noquote() << e.localizedDescription();
-            emit runFinished(run.entryId, RunLog::Unreachable);
+            emit runFinished(run.entryId, schedule::RunLog::Unreachable);
             continue;
         }
         qInfo().noquote() << QStringLiteral("%1: found unfinished, resumed for %2 s")
@@ -140,6 +152,9 @@ void ScheduleRunner::tick() {
     const QList<schedule::ScheduleClock::Occurrence> due =
         clock_.due(entries, lastChecked_, now, started);
     lastChecked_ = now;
+    if (const platform::Error e = log_.recordChecked(now); e && lastStoreProblem_.isEmpty())
+        qInfo().noquote() << QStringLiteral("schedule runs: %1").arg(e.localizedDescription());
+    pruneRuns(now);
     for (const schedule::ScheduleClock::Occurrence &occurrence : due) {
         const auto entry =
             std::find_if(entries.cbegin(), entries.cend(), [&](const schedule::ScheduleEntry &e) {
@@ -160,9 +175,9 @@ void ScheduleRunner::tick() {
                                      .arg(runText(occurrence.entryId, occurrence.localDate),
                                           occurrence.reason);
             if (const platform::Error e = log_.recordOutcome(
-                    occurrence.entryId, occurrence.localDate, now, RunLog::Skipped))
+                    occurrence.entryId, occurrence.localDate, now, schedule::RunLog::Skipped))
                 qInfo().noquote() << e.localizedDescription();
-            emit runFinished(occurrence.entryId, RunLog::Skipped);
+            emit runFinished(occurrence.entryId, schedule::RunLog::Skipped);
             continue;
         }
         qInfo().noquote() << QStringLiteral("%1: due %2, delivering %3")
@@ -171,6 +186,20 @@ void ScheduleRunner::tick() {
                                       entry->settings.describe());
         deliver(*entry, occurrence.localDate, lifetime_);
     }
+}
+
+void ScheduleRunner::pruneRuns(const QDateTime &now) {
+    if (lastPruned_.isValid() && lastPruned_ <= now && lastPruned_.secsTo(now) < 24 * 3600)
+        return;
+    lastPruned_ = now;
+    platform::Error error;
+    const qint64 removed = log_.prune(now.addDays(-schedule::RunLog::KeptDays), &error);
+    if (error)
+        qInfo().noquote() << QStringLiteral("schedule runs: %1").arg(error.localizedDescription());
+    else if (removed > 0)
+        qInfo().noquote() << QStringLiteral("%1 schedule run(s) older than %2 days removed")
+                                 .arg(removed)
+                                 .arg(schedule::RunLog::KeptDays);
 }
 
 void ScheduleRunner::deliver(const schedule::ScheduleEntry &entry, QDate localDate,

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "agent/RunLog.h"
 #include "agent/ScheduledDelivery.h"
+#include "schedule/RunLog.h"
 #include "schedule/ScheduleClock.h"
 #include "schedule/ScheduleStore.h"
 
@@ -24,13 +24,16 @@ class UnitWatcher;
 // records each as started in the run log before anything is sent, and delivers its settings
 // through the unit's watcher with a lifetime; the outcome goes into the run log. At start, runs
 // found started without an outcome (the agent stopped meanwhile) are resumed for what is left of
-// their lifetime, or recorded as unreachable when it is over.
+// their lifetime, or recorded as unreachable when it is over; occurrences due since the last
+// agent's last look are run or recorded as skipped, as the clock says.
 class ScheduleRunner final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ScheduleRunner)
 public:
     static constexpr std::chrono::milliseconds DefaultTickInterval{20'000};
     static constexpr std::chrono::milliseconds DeliveryLifetime{10 * 60 * 1000};
+    // How far back a start looks for occurrences missed while no agent ran.
+    static constexpr std::chrono::hours MissedLookBack{7 * 24};
 
     using Now = std::function<QDateTime()>;
     using Watchers = std::function<QList<UnitWatcher *>()>;
@@ -39,8 +42,8 @@ public:
 
     // log must be open and outlive the runner; now answers the current time (UTC). Entries are
     // delivered through the watchers; those of units no longer stored are dropped.
-    ScheduleRunner(QString schedulesFilePath, RunLog &log, schedule::ScheduleClock clock, Now now,
-                   Watchers watchers, StoredUnits storedUnits, QObject *parent = nullptr);
+    ScheduleRunner(QString schedulesFilePath, schedule::RunLog &log, schedule::ScheduleClock clock,
+                   Now now, Watchers watchers, StoredUnits storedUnits, QObject *parent = nullptr);
     ~ScheduleRunner() override;
 
     void setTickInterval(std::chrono::milliseconds interval) { tickInterval_ = interval; }
@@ -62,10 +65,12 @@ private:
     void resumeUnfinished();
     void deliver(const schedule::ScheduleEntry &entry, QDate localDate,
                  std::chrono::milliseconds lifetime);
+    // Removes runs older than the history keeps, once a day.
+    void pruneRuns(const QDateTime &now);
     void onDeliveryFinished(ScheduledDelivery *delivery, const QString &outcome);
 
     schedule::ScheduleStore store_;
-    RunLog &log_;
+    schedule::RunLog &log_;
     schedule::ScheduleClock clock_;
     Now now_;
     Watchers watchers_;
@@ -74,6 +79,7 @@ private:
     std::chrono::milliseconds tickInterval_ = DefaultTickInterval;
     std::chrono::milliseconds lifetime_ = DeliveryLifetime;
     QDateTime lastChecked_;
+    QDateTime lastPruned_;
     QString lastStoreProblem_;
     std::vector<std::unique_ptr<ScheduledDelivery>> deliveries_;
 };

@@ -1,10 +1,10 @@
 #include "agent/ScheduledDelivery.h"
 
-#include "agent/RunLog.h"
 #include "agent/UnitWatcher.h"
 #include "control/CommandEnd.h"
 #include "control/OrderCatalogue.h"
 #include "modbus/Registers.h"
+#include "schedule/RunLog.h"
 
 namespace splitac::agent {
 
@@ -22,7 +22,7 @@ ScheduledDelivery::ScheduledDelivery(QString entryId, QDate localDate, UnitWatch
     , localDate_(localDate)
     , watcher_(watcher) {
     deadline_.setSingleShot(true);
-    connect(&deadline_, &QTimer::timeout, this, [this] { finish(RunLog::Unreachable); });
+    connect(&deadline_, &QTimer::timeout, this, [this] { finish(schedule::RunLog::Unreachable); });
 }
 
 ScheduledDelivery::~ScheduledDelivery() = default;
@@ -54,11 +54,11 @@ void ScheduledDelivery::start(const schedule::ScheduleSettings &settings,
                               std::chrono::milliseconds lifetime) {
     pending_ = ordersFor(settings);
     if (!watcher_) {
-        finish(RunLog::Unreachable);
+        finish(schedule::RunLog::Unreachable);
         return;
     }
     if (pending_.isEmpty()) {
-        finish(RunLog::Refused);
+        finish(schedule::RunLog::Refused);
         return;
     }
     control::ControlSession &session = watcher_->session();
@@ -98,13 +98,14 @@ void ScheduledDelivery::settleConfirmed() {
 void ScheduledDelivery::onEnded(const control::CommandEnd &end) {
     if (!pending_.contains(end.order))
         return;
-    settle(end.order, end.reason == control::CommandEnd::Reason::Expired ? RunLog::Unreachable
-                                                                         : RunLog::KeptOther);
+    settle(end.order, end.reason == control::CommandEnd::Reason::Expired
+                          ? schedule::RunLog::Unreachable
+                          : schedule::RunLog::KeptOther);
 }
 
 void ScheduledDelivery::onRefused(const QString &order) {
     if (pending_.contains(order))
-        settle(order, RunLog::Refused);
+        settle(order, schedule::RunLog::Refused);
 }
 
 void ScheduledDelivery::settle(const QString &order, const QString &failure) {
@@ -112,7 +113,7 @@ void ScheduledDelivery::settle(const QString &order, const QString &failure) {
     if (failure_.isEmpty())
         failure_ = failure;
     if (pending_.isEmpty())
-        finish(failure_.isEmpty() ? RunLog::Done : failure_);
+        finish(failure_.isEmpty() ? schedule::RunLog::Done : failure_);
 }
 
 void ScheduledDelivery::finish(const QString &outcome) {

@@ -1,4 +1,3 @@
-#include "agent/RunLog.h"
 #include "agent/ScheduleRunner.h"
 #include "agent/UnitWatcher.h"
 #include "control/OrderCatalogue.h"
@@ -6,6 +5,7 @@
 #include "platform/UserDefaults.h"
 #include "registry/Device.h"
 #include "registry/DeviceListStorage.h"
+#include "schedule/RunLog.h"
 #include "support/UnitRig.h"
 
 #include <QSignalSpy>
@@ -60,7 +60,7 @@ public:
                         return QList<schedule::ScheduleEntry>{heatAt0730()};
                     })
                     .isNull());
-        log_ = std::make_unique<agent::RunLog>(agent::RunLog::filePathBeside(listPath()));
+        log_ = std::make_unique<schedule::RunLog>(schedule::RunLog::filePathBeside(listPath()));
         QVERIFY(log_->open().isNull());
         watcher_ = std::make_unique<agent::UnitWatcher>(rig.unitRecord(), rig.endpoint(),
                                                         listPath(), nullptr);
@@ -70,7 +70,7 @@ public:
     }
 
     QString listPath() const { return dir_.filePath(QStringLiteral("defaults.json")); }
-    agent::RunLog &log() { return *log_; }
+    schedule::RunLog &log() { return *log_; }
     void setStoredUnits(const QList<schedule::UnitKey> &units) { storedUnits_ = units; }
     QList<schedule::ScheduleEntry> storedEntries() const {
         return schedule::ScheduleStore(schedule::ScheduleStore::filePathBeside(listPath()))
@@ -105,7 +105,7 @@ public:
 private:
     testing::UnitRig &rig_;
     QTemporaryDir dir_;
-    std::unique_ptr<agent::RunLog> log_;
+    std::unique_ptr<schedule::RunLog> log_;
     std::unique_ptr<agent::UnitWatcher> watcher_;
     QList<schedule::UnitKey> storedUnits_{heatAt0730().unit};
 };
@@ -129,15 +129,15 @@ private slots:
         clamps.setTemperatureCeiling = 20;
         tools::gateway::GatewayFaults refuses;
         refuses.exceptionCode = 0x03;
-        QTest::newRow("gateway up") << true << true << none << 20000 << agent::RunLog::Done;
+        QTest::newRow("gateway up") << true << true << none << 20000 << schedule::RunLog::Done;
         QTest::newRow("gateway back within the lifetime")
-            << false << true << none << 20000 << agent::RunLog::Done;
+            << false << true << none << 20000 << schedule::RunLog::Done;
         QTest::newRow("gateway down for the whole lifetime")
-            << false << false << none << 1500 << agent::RunLog::Unreachable;
+            << false << false << none << 1500 << schedule::RunLog::Unreachable;
         QTest::newRow("unit clamps the set temperature at 20")
-            << true << true << clamps << 20000 << agent::RunLog::KeptOther;
+            << true << true << clamps << 20000 << schedule::RunLog::KeptOther;
         QTest::newRow("unit answers with an exception")
-            << true << true << refuses << 3000 << agent::RunLog::Refused;
+            << true << true << refuses << 3000 << schedule::RunLog::Refused;
     }
     void deliversTheDueEntry() {
         QFETCH(bool, gatewayUpAtStart);
@@ -166,20 +166,20 @@ private slots:
         QCOMPARE(finished.at(0).at(0).toString(), QStringLiteral("e1"));
         QCOMPARE(finished.at(0).at(1).toString(), outcome);
 
-        const QList<agent::RunLog::Run> runs = fixture.log().runs();
+        const QList<schedule::RunLog::Run> runs = fixture.log().runs();
         QCOMPARE(runs.size(), 1);
         QCOMPARE(runs.at(0).entryId, QStringLiteral("e1"));
         QCOMPARE(runs.at(0).due, Due);
         QCOMPARE(runs.at(0).done, Now);
         QCOMPARE(runs.at(0).outcome, outcome);
-        if (outcome == agent::RunLog::Done) {
+        if (outcome == schedule::RunLog::Done) {
             fixture.verifyDeliveredOnce();
-        } else if (outcome == agent::RunLog::KeptOther) {
+        } else if (outcome == schedule::RunLog::KeptOther) {
             QCOMPARE(rig.registers().setTemperature, 20);
         } else {
             QCOMPARE(rig.registers(), offUnit());
         }
-        if (outcome == agent::RunLog::Unreachable)
+        if (outcome == schedule::RunLog::Unreachable)
             QVERIFY(rig.commandsReceived().isEmpty());
 
         // Later ticks of the same minute start nothing again.
@@ -200,16 +200,56 @@ private slots:
         QSignalSpy finished(runner.get(), &agent::ScheduleRunner::runFinished);
         runner->start();
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
-        QCOMPARE(finished.at(0).at(1).toString(), agent::RunLog::Done);
+        QCOMPARE(finished.at(0).at(1).toString(), schedule::RunLog::Done);
         fixture.verifyDeliveredOnce();
 
         const auto restarted = fixture.makeRunner(20s);
         restarted->start();
         QCOMPARE(restarted->deliveriesUnderWay(), 0);
-        const QList<agent::RunLog::Run> runs = fixture.log().runs();
+        const QList<schedule::RunLog::Run> runs = fixture.log().runs();
         QCOMPARE(runs.size(), 1);
-        QCOMPARE(runs.at(0).outcome, agent::RunLog::Done);
+        QCOMPARE(runs.at(0).outcome, schedule::RunLog::Done);
         fixture.verifyDeliveredOnce();
+    }
+
+    // What an agent started later finds of the time no agent ran, by the last look the one
+    // before recorded: the occurrences missed by more than the catch-up window are recorded as
+    // skipped (a week back at most), the one due a minute ago still runs.
+    void recordsWhatWasMissedWhileNoAgentRan_data() {
+        QTest::addColumn<QDateTime>("lastChecked"); // invalid: no agent looked before
+        QTest::addColumn<int>("skipped");
+        QTest::newRow("first start") << QDateTime() << 0;
+        QTest::newRow("stopped a quarter of an hour") << Now.addSecs(-15 * 60) << 0;
+        QTest::newRow("stopped since yesterday morning") << Now.addDays(-1).addSecs(-3600) << 1;
+        QTest::newRow("stopped for ten days: a week back") << Now.addDays(-10) << 6;
+        QTest::newRow("last look after now: the clock went back") << Now.addDays(2) << 0;
+    }
+    void recordsWhatWasMissedWhileNoAgentRan() {
+        QFETCH(QDateTime, lastChecked);
+        QFETCH(int, skipped);
+        testing::UnitRig rig;
+        rig.startUnit(offUnit());
+        Fixture fixture(rig);
+        if (lastChecked.isValid())
+            QVERIFY(fixture.log().recordChecked(lastChecked).isNull());
+
+        const auto runner = fixture.makeRunner(20s);
+        QSignalSpy finished(runner.get(), &agent::ScheduleRunner::runFinished);
+        runner->start();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), skipped + 1, 30000);
+        const QList<schedule::RunLog::Run> runs = fixture.log().runs();
+        QCOMPARE(runs.size(), skipped + 1);
+        for (int i = 0; i < skipped; ++i) {
+            QCOMPARE(runs.at(i).localDate, Due.date().addDays(i - skipped));
+            QCOMPARE(runs.at(i).outcome, schedule::RunLog::Skipped);
+        }
+        QCOMPARE(runs.last().due, Due);
+        QCOMPARE(runs.last().outcome, schedule::RunLog::Done);
+        fixture.verifyDeliveredOnce();
+        // The look this start made is what the next start goes by.
+        QCOMPARE(fixture.log().lastChecked(), Now);
+        QCOMPARE(fixture.log().lastRuns().value(QStringLiteral("e1")).outcome,
+                 schedule::RunLog::Done);
     }
 
     // The entry of a unit removed from the list is dropped from the schedules, and never run.

@@ -1,4 +1,3 @@
-#include "agent/RunLog.h"
 #include "agent/ScheduledDelivery.h"
 #include "checksum/ChecksumService.h"
 #include "gateway/SimulatedGateway.h"
@@ -7,6 +6,7 @@
 #include "registry/Device.h"
 #include "registry/DeviceListStorage.h"
 #include "schedule/AgentPresence.h"
+#include "schedule/RunLog.h"
 #include "schedule/ScheduleStore.h"
 
 #include <QDir>
@@ -158,7 +158,7 @@ private slots:
                         return QList<schedule::ScheduleEntry>{entry};
                     })
                     .isNull());
-        agent::RunLog runs(agent::RunLog::filePathBeside(rig.listPath()));
+        schedule::RunLog runs(schedule::RunLog::filePathBeside(rig.listPath()));
 
         QProcess first;
         rig.start(first);
@@ -175,7 +175,7 @@ private slots:
         QProcess second;
         rig.start(second);
         QVERIFY(second.waitForStarted());
-        QTRY_COMPARE_WITH_TIMEOUT(runs.runs().constFirst().outcome, agent::RunLog::Done, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(runs.runs().constFirst().outcome, schedule::RunLog::Done, 30000);
         QCOMPARE(runs.runs().size(), 1);
         for (const QString &order : agent::ScheduledDelivery::ordersFor(entry.settings)) {
             QCOMPARE(rig.gateway().receivedRequests().count(QStringLiteral("01") + order), 1);
