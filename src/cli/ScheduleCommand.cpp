@@ -1,9 +1,11 @@
 #include "cli/ScheduleCommand.h"
 
 #include "registry/Device.h"
+#include "schedule/RunLog.h"
 #include "schedule/ScheduleClock.h"
 #include "schedule/ScheduleStore.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,6 +19,41 @@ namespace {
 
 // Runs are recorded by the agent; until one is, an entry has no last outcome.
 const QString NoOutcome = QStringLiteral("-");
+
+// Each entry's latest run as the agent recorded it in the history; none when there is no history
+// yet (a list is no reason to make one) or it cannot be read (said in *warnings).
+QHash<QString, schedule::RunLog::Run> lastRuns(const QString &historyFilePath, QString *warnings) {
+    if (!QFileInfo::exists(historyFilePath))
+        return {};
+    schedule::RunLog log(historyFilePath);
+    platform::Error error = log.open();
+    QHash<QString, schedule::RunLog::Run> runs;
+    if (!error)
+        runs = log.lastRuns(&error);
+    if (error) {
+        *warnings += QStringLiteral("splitac-ctl: warning: the last outcomes cannot be read: %1\n")
+                         .arg(error.localizedDescription());
+    }
+    return runs;
+}
+
+// "done 2026-03-02 07:30": the outcome and, in local time, when the run was due; "started
+// 2026-03-02 07:30" while it has no outcome yet.
+QString outcomeText(const schedule::RunLog::Run &run, const QTimeZone &zone) {
+    return QStringLiteral("%1 %2").arg(
+        run.outcome.isEmpty() ? QStringLiteral("started") : run.outcome,
+        run.due.toTimeZone(zone).toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+}
+
+QJsonValue outcomeJson(const schedule::RunLog::Run &run, const QTimeZone &zone) {
+    return QJsonObject{
+        {QStringLiteral("outcome"), run.outcome.isEmpty() ? QJsonValue() : QJsonValue(run.outcome)},
+        {QStringLiteral("due"), run.due.toTimeZone(zone).toString(Qt::ISODate)},
+        {QStringLiteral("done"), run.done.isValid()
+                                     ? QJsonValue(run.done.toTimeZone(zone).toString(Qt::ISODate))
+                                     : QJsonValue()},
+    };
+}
 
 QJsonObject settingsJson(const schedule::ScheduleSettings &settings) {
     QJsonObject object;
@@ -72,6 +109,8 @@ ScheduleCommand::Result ScheduleCommand::run() const {
         const ScheduleStore::LoadResult loaded = store.load();
         result.warnings = warningLines(loaded);
         const schedule::ScheduleClock clock(zone_);
+        const QHash<QString, schedule::RunLog::Run> runs =
+            lastRuns(options_.historyFilePath(), &result.warnings);
         QJsonArray array;
         QString text = QStringLiteral("ID\tDAYS\tAT\tSETTINGS\tENABLED\tNEXT RUN\tLAST OUTCOME\n");
         for (const ScheduleEntry &entry : loaded.entries) {
@@ -80,6 +119,8 @@ ScheduleCommand::Result ScheduleCommand::run() const {
             const auto next = clock.nextRun(entry, now_);
             const QDateTime local = next ? next->toTimeZone(zone_) : QDateTime();
             const QString at = entry.at.toString(QStringLiteral("HH:mm"));
+            const auto run = runs.constFind(entry.id);
+            const bool ran = run != runs.cend();
             QJsonArray days;
             for (const Qt::DayOfWeek day : entry.days)
                 days << ScheduleEntry::dayName(day);
@@ -91,7 +132,7 @@ ScheduleCommand::Result ScheduleCommand::run() const {
                 {QStringLiteral("enabled"), entry.enabled},
                 {QStringLiteral("nextRun"),
                  next ? QJsonValue(local.toString(Qt::ISODate)) : QJsonValue()},
-                {QStringLiteral("lastOutcome"), QJsonValue()},
+                {QStringLiteral("lastOutcome"), ran ? outcomeJson(*run, zone_) : QJsonValue()},
             };
             text += QStringList{entry.id,
                                 ScheduleEntry::describeDays(entry.days),
@@ -100,7 +141,7 @@ ScheduleCommand::Result ScheduleCommand::run() const {
                                 entry.enabled ? QStringLiteral("yes") : QStringLiteral("no"),
                                 next ? local.toString(QStringLiteral("yyyy-MM-dd HH:mm"))
                                      : QStringLiteral("-"),
-                                NoOutcome}
+                                ran ? outcomeText(*run, zone_) : NoOutcome}
                         .join(u'\t') +
                     u'\n';
         }

@@ -1,7 +1,8 @@
-#include "schedule/AgentPresence.h"
 #include "platform/UserDefaults.h"
 #include "registry/Device.h"
 #include "registry/DeviceListStorage.h"
+#include "schedule/AgentPresence.h"
+#include "schedule/RunLog.h"
 #include "schedule/ScheduleStore.h"
 
 #include <QDir>
@@ -188,6 +189,57 @@ private slots:
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.at(0).at(0), night);
         QCOMPARE(folder.rows(Bedroom).size(), 1);
+    }
+
+    // The last outcome is the entry's latest run the agent recorded in the history, in local
+    // time; a run without an outcome yet shows as started.
+    void listsTheLastOutcomeOfEachEntry() {
+        Folder folder;
+        const QString morning =
+            folder.add(LivingRoom, {"--days", "daily", "--at", "07:30", "--power", "on"});
+        const QString night =
+            folder.add(LivingRoom, {"--days", "daily", "--at", "23:00", "--power", "off"});
+        const QString never =
+            folder.add(LivingRoom, {"--days", "sun", "--at", "12:00", "--power", "off"});
+        QVERIFY(!morning.isEmpty() && !night.isEmpty() && !never.isEmpty());
+        {
+            schedule::RunLog log(
+                schedule::RunLog::filePathBeside(QDir(folder.path()).filePath("defaults.json")));
+            QVERIFY(log.open().isNull());
+            const QTimeZone zone(Zone);
+            const auto at = [&zone](int day, int hour, int minute) {
+                return QDateTime(QDate(2026, 3, day), QTime(hour, minute), zone).toUTC();
+            };
+            // Two runs of the morning entry: the later one is its last.
+            QVERIFY(
+                log.recordStarted(morning, QDate(2026, 3, 1), at(1, 7, 30), at(1, 7, 30)).isNull());
+            QVERIFY(log.recordOutcome(morning, QDate(2026, 3, 1), at(1, 7, 31),
+                                      schedule::RunLog::Unreachable)
+                        .isNull());
+            QVERIFY(
+                log.recordStarted(morning, QDate(2026, 3, 2), at(2, 7, 30), at(2, 7, 30)).isNull());
+            QVERIFY(
+                log.recordOutcome(morning, QDate(2026, 3, 2), at(2, 7, 30), schedule::RunLog::Done)
+                    .isNull());
+            QVERIFY(
+                log.recordStarted(night, QDate(2026, 3, 2), at(2, 23, 0), at(2, 23, 0)).isNull());
+        }
+        const QList<QStringList> rows = folder.rows(LivingRoom);
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows.at(0).at(6), QStringLiteral("done 2026-03-02 07:30"));
+        QCOMPARE(rows.at(1).at(6), QStringLiteral("started 2026-03-02 23:00"));
+        QCOMPARE(rows.at(2).at(6), QStringLiteral("-"));
+
+        const Run json = folder.run({"schedule", LivingRoom, "--json"});
+        VERIFY_RUN(json, 0);
+        const QJsonArray entries =
+            QJsonDocument::fromJson(json.out.toUtf8()).object().value("entries").toArray();
+        const QJsonObject last = entries.at(0).toObject().value("lastOutcome").toObject();
+        QCOMPARE(last.value("outcome").toString(), schedule::RunLog::Done);
+        QCOMPARE(QDateTime::fromString(last.value("due").toString(), Qt::ISODate).toUTC(),
+                 QDateTime(QDate(2026, 3, 2), QTime(7, 30), QTimeZone(Zone)).toUTC());
+        QVERIFY(entries.at(1).toObject().value("lastOutcome").toObject().value("outcome").isNull());
+        QVERIFY(entries.at(2).toObject().value("lastOutcome").isNull());
     }
 
     // Entries belong to the unit's EUI and station: a new name in the list keeps them.
