@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QTimeZone>
+#include <algorithm>
 
 namespace splitac::agent {
 
@@ -15,7 +16,9 @@ Agent::Agent(AgentOptions options, QObject *parent)
     , options_(std::move(options))
     , lock_(schedule::AgentPresence::lockFilePath(options_.configFolder()))
     , history_(history::HistoryStore::filePathBeside(options_.defaultsFilePath()))
-    , runLog_(schedule::RunLog::filePathBeside(options_.defaultsFilePath())) {
+    , runLog_(schedule::RunLog::filePathBeside(options_.defaultsFilePath()))
+    , list_(options_.defaultsFilePath()) {
+    connect(&listTimer_, &QTimer::timeout, this, &Agent::followList);
     // An agent lives as long as it likes: its lock never goes stale while it runs, and one left
     // by an agent that died is taken over (QLockFile checks the process).
     lock_.setStaleLockTime(0);
@@ -41,16 +44,16 @@ Agent::StartOutcome Agent::start(QString *message) {
         return StartOutcome::Failed;
     }
 
-    platform::UserDefaults defaults(options_.defaultsFilePath());
-    registry::DeviceListStorage storage(defaults);
-    const registry::DeviceListStorage::LoadResult stored = storage.load();
-    if (stored.outcome == registry::DeviceListStorage::LoadOutcome::Unreadable) {
+    list_ = DeviceListFollower(options_.defaultsFilePath());
+    const std::optional<registry::DeviceListStorage::LoadResult> stored = list_.readIfChanged();
+    if (stored->outcome == registry::DeviceListStorage::LoadOutcome::Unreadable) {
         *message = QStringLiteral("the device list %1 cannot be read: %2")
                        .arg(QDir::toNativeSeparators(options_.defaultsFilePath()),
-                            stored.error.localizedDescription());
+                            stored->error.localizedDescription());
         lock_.unlock();
         return StartOutcome::Failed;
     }
+    listReadable_ = true;
 
     // Without a history the units are still watched: said once.
     if (const platform::Error error = history_.open()) {
@@ -60,20 +63,8 @@ Agent::StartOutcome Agent::start(QString *message) {
                                                         : QStringLiteral(" (no history kept)"));
     }
 
-    for (const auto &device : stored.devices) {
-        auto watcher = std::make_unique<UnitWatcher>(device, options_.checksumService,
-                                                     options_.defaultsFilePath(), &history_);
-        watcher->setPollInterval(options_.pollInterval);
-        qInfo().noquote() << QStringLiteral("watching unit '%1' (%2:%3) every %4 s")
-                                 .arg(device->deviceName(), device->ip())
-                                 .arg(device->port())
-                                 .arg(options_.pollInterval.count() / 1000.0);
-        watchers_.push_back(std::move(watcher));
-    }
-    for (const auto &watcher : watchers_) {
-        watcher->start();
-        emit watcherAdded(watcher.get());
-    }
+    watchUnits(stored->devices);
+    listTimer_.start(listCheckInterval_);
 
     // Without its run log no entry is run: it is what keeps one from running twice.
     if (const platform::Error error = runLog_.open()) {
@@ -90,17 +81,7 @@ Agent::StartOutcome Agent::start(QString *message) {
                     watchers << watcher.get();
                 return watchers;
             },
-            [path = options_.defaultsFilePath()]() -> std::optional<QList<schedule::UnitKey>> {
-                platform::UserDefaults defaults(path);
-                registry::DeviceListStorage storage(defaults);
-                const registry::DeviceListStorage::LoadResult stored = storage.load();
-                if (stored.outcome != registry::DeviceListStorage::LoadOutcome::Loaded)
-                    return std::nullopt;
-                QList<schedule::UnitKey> units;
-                for (const auto &device : stored.devices)
-                    units << schedule::UnitKey{device->EUI(), device->station()};
-                return units;
-            });
+            [this] { return storedUnits(); });
         runner_->setTickInterval(tickInterval_);
         runner_->start();
     }
@@ -112,6 +93,7 @@ Agent::StartOutcome Agent::start(QString *message) {
 }
 
 void Agent::stop() {
+    listTimer_.stop();
     if (runner_) {
         runner_->stop();
         runner_.reset();
@@ -124,6 +106,104 @@ void Agent::stop() {
     history_.close();
     if (lock_.isLocked())
         lock_.unlock();
+}
+
+void Agent::followList() {
+    const std::optional<registry::DeviceListStorage::LoadResult> stored = list_.readIfChanged();
+    if (!stored)
+        return;
+    const bool readable = stored->outcome != registry::DeviceListStorage::LoadOutcome::Unreadable;
+    if (!readable) {
+        // The units stay watched as they were: an unreadable list is no reason to stop.
+        if (listReadable_)
+            qInfo().noquote() << QStringLiteral("the device list cannot be read: %1; its units "
+                                                "stay watched as they were")
+                                     .arg(stored->error.localizedDescription());
+        listReadable_ = false;
+        return;
+    }
+    listReadable_ = true;
+    watchUnits(stored->devices);
+}
+
+std::optional<QList<schedule::UnitKey>> Agent::storedUnits() {
+    followList();
+    if (!listReadable_)
+        return std::nullopt;
+    QList<schedule::UnitKey> units;
+    for (const auto &watcher : watchers_)
+        units << schedule::UnitKey{watcher->unit()->EUI(), watcher->unit()->station()};
+    return units;
+}
+
+void Agent::watchUnits(const registry::DeviceList &devices) {
+    // Keyed by EUI and station, as the schedules are: a renamed unit is the same unit.
+    const auto sameKey = [](const registry::Device &a, const registry::Device &b) {
+        return a.EUI() == b.EUI() && a.station() == b.station();
+    };
+    const auto listed = [&](const registry::Device &unit) -> std::shared_ptr<registry::Device> {
+        for (const auto &device : devices) {
+            if (sameKey(*device, unit))
+                return device;
+        }
+        return nullptr;
+    };
+    std::vector<UnitWatcher *> going;
+    for (const auto &watcher : watchers_) {
+        const std::shared_ptr<registry::Device> device = listed(*watcher->unit());
+        if (!device) {
+            going.push_back(watcher.get());
+        } else if (device->ip() != watcher->unit()->ip() ||
+                   device->port() != watcher->unit()->port()) {
+            going.push_back(watcher.get());
+        } else if (device->deviceName() != watcher->unit()->deviceName()) {
+            qInfo().noquote() << QStringLiteral("unit '%1' is now named '%2'")
+                                     .arg(watcher->unit()->deviceName(), device->deviceName());
+            watcher->unit()->setDeviceName(device->deviceName());
+        }
+    }
+    for (UnitWatcher *watcher : going) {
+        removeWatcher(watcher, listed(*watcher->unit())
+                                   ? QStringLiteral("its address changed")
+                                   : QStringLiteral("it is no longer in the list"));
+    }
+    for (const auto &device : devices) {
+        const bool watched = std::any_of(watchers_.cbegin(), watchers_.cend(), [&](const auto &w) {
+            return sameKey(*w->unit(), *device);
+        });
+        if (!watched)
+            addWatcher(device);
+    }
+}
+
+void Agent::addWatcher(const std::shared_ptr<registry::Device> &device) {
+    // The watcher's own record: the list's records are read again, this one lives on.
+    auto unit = std::make_shared<registry::Device>(*device);
+    auto watcher = std::make_unique<UnitWatcher>(unit, options_.checksumService,
+                                                 options_.defaultsFilePath(), &history_);
+    watcher->setPollInterval(options_.pollInterval);
+    qInfo().noquote() << QStringLiteral("watching unit '%1' (%2:%3) every %4 s")
+                             .arg(unit->deviceName(), unit->ip())
+                             .arg(unit->port())
+                             .arg(options_.pollInterval.count() / 1000.0);
+    UnitWatcher *raw = watcher.get();
+    watchers_.push_back(std::move(watcher));
+    raw->start();
+    emit watcherAdded(raw);
+}
+
+void Agent::removeWatcher(UnitWatcher *watcher, const QString &why) {
+    qInfo().noquote() << QStringLiteral("unit '%1' (%2:%3) no longer watched: %4")
+                             .arg(watcher->unit()->deviceName(), watcher->unit()->ip())
+                             .arg(watcher->unit()->port())
+                             .arg(why);
+    emit watcherRemoving(watcher);
+    watcher->stop();
+    const auto found = std::find_if(watchers_.begin(), watchers_.end(),
+                                    [watcher](const auto &w) { return w.get() == watcher; });
+    // Deleted from the event loop: it may be inside one of its own signals now.
+    found->release()->deleteLater();
+    watchers_.erase(found);
 }
 
 UnitWatcher *Agent::watcherOf(const QString &eui, const QString &station) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "agent/AgentOptions.h"
+#include "agent/DeviceListFollower.h"
 #include "agent/ScheduleRunner.h"
 #include "agent/UnitWatcher.h"
 #include "history/HistoryStore.h"
@@ -8,6 +9,7 @@
 
 #include <QLockFile>
 #include <QObject>
+#include <QTimer>
 
 #include <memory>
 #include <vector>
@@ -16,7 +18,9 @@ namespace splitac::agent {
 
 // splitac-agent for one configuration folder: holds the folder's agent lock for its whole life
 // (one agent per folder), opens the history beside the device list and watches every unit of
-// the list with a UnitWatcher, and runs their schedules (ScheduleRunner, runs in schedule::RunLog).
+// the list with a UnitWatcher, and runs their schedules (ScheduleRunner, runs in
+// schedule::RunLog). The list is followed while the agent runs: a unit added to it is watched, a
+// removed one no longer, one moved to another address is watched there.
 class Agent final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(Agent)
@@ -37,8 +41,15 @@ public:
     const std::vector<std::unique_ptr<UnitWatcher>> &watchers() const { return watchers_; }
     // The watcher of a unit with this EUI and station, or null.
     UnitWatcher *watcherOf(const QString &eui, const QString &station) const;
-    // Shorter intervals for tests: the schedule's tick.
+    // How often the list file is looked at for changes.
+    static constexpr std::chrono::milliseconds ListCheckInterval{5000};
+
+    // Shorter intervals for tests: the schedule's tick, the look at the list.
     void setScheduleTickInterval(std::chrono::milliseconds interval) { tickInterval_ = interval; }
+    void setListCheckInterval(std::chrono::milliseconds interval) { listCheckInterval_ = interval; }
+
+    // Reads the list again when its file changed, and watches its units as they are now.
+    void followList();
 
 signals:
     // A unit is watched from now on (at start, or added to the list since).
@@ -47,6 +58,13 @@ signals:
     void watcherRemoving(splitac::agent::UnitWatcher *watcher);
 
 private:
+    // Starts watching the listed units not watched yet and stops watching the others.
+    void watchUnits(const registry::DeviceList &devices);
+    void addWatcher(const std::shared_ptr<registry::Device> &device);
+    void removeWatcher(UnitWatcher *watcher, const QString &why);
+    // The units as the list last read holds them; nothing when it could not be read.
+    std::optional<QList<schedule::UnitKey>> storedUnits();
+
     AgentOptions options_;
     QLockFile lock_;
     history::HistoryStore history_;
@@ -54,6 +72,10 @@ private:
     schedule::RunLog runLog_;
     std::unique_ptr<ScheduleRunner> runner_;
     std::chrono::milliseconds tickInterval_ = ScheduleRunner::DefaultTickInterval;
+    DeviceListFollower list_;
+    bool listReadable_ = false;
+    QTimer listTimer_;
+    std::chrono::milliseconds listCheckInterval_ = ListCheckInterval;
 };
 
 } // namespace splitac::agent
