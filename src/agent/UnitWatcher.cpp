@@ -1,8 +1,11 @@
 #include "agent/UnitWatcher.h"
 
+#include "control/UnitPollLock.h"
 #include "history/HistoryStore.h"
 #include "registry/Device.h"
 #include "registry/StoredDeviceState.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -14,7 +17,8 @@ UnitWatcher::UnitWatcher(std::shared_ptr<registry::Device> unit,
     : QObject(parent)
     , session_(std::move(unit), endpoint)
     , historyWriter_(history)
-    , defaultsFilePath_(std::move(defaultsFilePath)) {
+    , defaultsFilePath_(std::move(defaultsFilePath))
+    , configFolder_(QFileInfo(defaultsFilePath_).absolutePath()) {
     pollTimer_.setSingleShot(true);
     connect(&pollTimer_, &QTimer::timeout, this, &UnitWatcher::poll);
     connect(&session_, &control::ControlSession::replyDecoded, this, &UnitWatcher::onReply);
@@ -58,6 +62,25 @@ void UnitWatcher::stop() {
 void UnitWatcher::poll() {
     if (session_.isClosed())
         return;
+    // A unit open in the app's panel is polled there: one poller per unit. A command of this
+    // agent still wanted (a scheduled delivery) is sent and confirmed all the same.
+    const bool panelHasIt =
+        session_.unconfirmedCommands().isEmpty() &&
+        control::UnitPollLock::isHeldElsewhere(configFolder_, session_.device()->EUI(),
+                                               session_.device()->station());
+    if (panelHasIt != leftToPanel_) {
+        leftToPanel_ = panelHasIt;
+        qInfo().noquote() << (panelHasIt ? QStringLiteral("%1: open in the app, polled there")
+                                         : QStringLiteral("%1: polled here again"))
+                                 .arg(unitText());
+    }
+    if (panelHasIt) {
+        // Not asked: no answer is missed.
+        pollWaiting_ = false;
+        pollTimer_.start(currentPollInterval());
+        emit pollLeftToPanel();
+        return;
+    }
     if (pollWaiting_) {
         ++unansweredPolls_;
         if (unansweredPolls_ >= UnansweredBeforeSlowing)

@@ -19,7 +19,8 @@ namespace splitac::agent {
 // interval through its own control session, stores the state it learns into the device list (as
 // splitac-ctl status does) and every answer into the history. A unit that leaves
 // UnansweredBeforeSlowing polls in a row unanswered is polled at the slow interval until it
-// answers again; both turns are logged once.
+// answers again; both turns are logged once. While the app's panel has the unit open (its
+// UnitPollLock is held), the watcher leaves the polls to the panel.
 class UnitWatcher final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(UnitWatcher)
@@ -45,12 +46,15 @@ public:
     void stop();
 
     bool isSlowed() const { return slowed_; }
+    bool isLeftToPanel() const { return leftToPanel_; }
     const std::shared_ptr<registry::Device> &unit() const { return session_.device(); }
     control::ControlSession &session() { return session_; }
 
 signals:
     // The unit's state was stored into the list (error null) or could not be (error says why).
     void stateStored(const splitac::platform::Error &error);
+    // A poll was due and left to the app's panel, which has the unit open.
+    void pollLeftToPanel();
     // The unit went unanswered too long and is polled slowly now (true), or answers again (false).
     void slowedChanged(bool slowed);
 
@@ -63,6 +67,7 @@ private:
     control::ControlSession session_;
     control::UnitHistoryWriter historyWriter_;
     QString defaultsFilePath_;
+    QString configFolder_;
     QTimer pollTimer_;
     std::chrono::milliseconds pollInterval_{60'000};
     std::chrono::milliseconds slowPollInterval_ = SlowPollInterval;
@@ -70,6 +75,7 @@ private:
     int unansweredPolls_ = 0;
     bool slowed_ = false;
     bool historyWarned_ = false;
+    bool leftToPanel_ = false; // the app's panel has the unit open: not polled here
 };
 
 } // namespace splitac::agent

@@ -11,6 +11,7 @@
 #include "ui/overlay/LumoProgressHUDToast.h"
 
 #include <QEvent>
+#include <QFileInfo>
 
 namespace splitac::app {
 
@@ -42,7 +43,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
     listScreen_->setChecksumEndpoint(checksumService_);
     listScreen_->setProbesNetworkOnFirstAppearance(probesNetwork_);
     listScreen_->setControlPanelFactory(
-        [this, endpoint = checksumService_, model = deviceList_.get(), timing = panelTiming_](
+        [this, endpoint = checksumService_, model = deviceList_.get(), timing = panelTiming_,
+         folder = QFileInfo(defaults_.filePath()).absolutePath()](
             std::shared_ptr<registry::Device> device, registry::DeviceList devices, qint64 index,
             registry::EquipmentViewController *delegate) {
             auto *panel = new control::ControlDeviceViewController;
@@ -53,6 +55,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
             panel->setChecksumEndpoint(endpoint);
             panel->setDeviceListModel(model);
             panel->setHistoryStore(history());
+            panel->setPollLockFolder(folder);
             if (timing)
                 panel->setTimingForTesting(timing->pollInterval, timing->replyTimeout,
                                            timing->commandLifetime);

@@ -1,5 +1,7 @@
 #include "agent/UnitWatcher.h"
+#include "control/OrderCatalogue.h"
 #include "control/UnitHistoryWriter.h"
+#include "control/UnitPollLock.h"
 #include "history/HistoryStore.h"
 #include "modbus/Registers.h"
 #include "platform/UserDefaults.h"
@@ -7,6 +9,7 @@
 #include "registry/DeviceListStorage.h"
 #include "support/UnitRig.h"
 
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -129,6 +132,44 @@ private slots:
         QCOMPARE(turns.count(), 2);
         QCOMPARE(turns.at(0).at(0).toBool(), true);
         QCOMPARE(turns.at(1).at(0).toBool(), false);
+        watcher.stop();
+    }
+
+    // While a panel holds the unit's poll lock the watcher leaves the polls to it, unless a
+    // command of its own is still wanted (a scheduled delivery goes and is confirmed); once the
+    // lock is let go it polls again.
+    void leavesTheUnitToAnOpenPanel() {
+        testing::UnitRig rig;
+        rig.startUnit(heatingUnit());
+        WatchedFolder folder(rig);
+        agent::UnitWatcher watcher(rig.unitRecord(), rig.endpoint(), folder.listPath(),
+                                   &folder.history());
+        watcher.setPollInterval(100ms);
+        QSignalSpy leftToPanel(&watcher, &agent::UnitWatcher::pollLeftToPanel);
+        watcher.start();
+        const auto polls = [&rig] { return rig.requestsFor(control::OrderCatalogue::StatePoll); };
+        QTRY_VERIFY(polls() >= 2);
+
+        const QString configFolder = QFileInfo(folder.listPath()).absolutePath();
+        auto panelLock = std::make_unique<control::UnitPollLock>(
+            configFolder, testing::UnitRig::EUI, testing::UnitRig::Station);
+        QVERIFY(panelLock->take());
+        QTRY_VERIFY(watcher.isLeftToPanel());
+        const int pollsWhileOpen = polls();
+        QTRY_VERIFY(leftToPanel.count() >= 4);
+        QCOMPARE(polls(), pollsWhileOpen);
+
+        // A command of the agent's own goes out and is confirmed while the panel has the unit.
+        watcher.session().orderOperationWithOrderTag(control::OrderCatalogue::PowerOff, 20s);
+        QTRY_COMPARE(rig.registers().power, modbus::power::Off);
+        QTRY_VERIFY(watcher.session().unconfirmedCommands().isEmpty());
+        QTRY_VERIFY(watcher.isLeftToPanel());
+        QCOMPARE(rig.requestsFor(control::OrderCatalogue::PowerOff), 1);
+
+        panelLock.reset();
+        QTRY_VERIFY(!watcher.isLeftToPanel());
+        const int pollsAfter = polls();
+        QTRY_VERIFY(polls() >= pollsAfter + 2);
         watcher.stop();
     }
 };

@@ -1,3 +1,4 @@
+#include "control/UnitPollLock.h"
 #include "control/ui/ControlDeviceViewController.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/AlertController.h"
@@ -16,6 +17,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -271,6 +273,15 @@ private slots:
             QCOMPARE(panel->delegate(),
                      static_cast<registry::ControlDeviceViewDelegate *>(app.list()));
 
+            // The open panel holds the unit's poll lock (an agent leaves the unit to it) and lets
+            // it go when popped.
+            const QString folder = QFileInfo(app.path()).absolutePath();
+            const auto held = [&] {
+                return control::UnitPollLock::isHeldElsewhere(folder, panel->device()->EUI(),
+                                                              panel->device()->station());
+            };
+            QVERIFY(held());
+
             // What the panel writes into its record is what the list holds.
             panel->device()->setTemp(20 + k);
             QCOMPARE(app.list()->Devices().at(k)->temp(), 20 + k);
@@ -280,6 +291,9 @@ private slots:
                               Qt::LeftButton);
             QTRY_VERIFY(!alive);
             QCOMPARE(app.navigation()->topViewController(), app.list());
+            QVERIFY(
+                !control::UnitPollLock::isHeldElsewhere(folder, app.list()->Devices().at(k)->EUI(),
+                                                        app.list()->Devices().at(k)->station()));
         }
     }
 };

@@ -147,6 +147,12 @@ void ControlDeviceViewController::paint(QAbstractButton *button, const QColor &c
 
 void ControlDeviceViewController::viewDidLoad() {
     session_ = new ControlSession(device(), endpoint_, this);
+    if (!pollLockFolder_.isEmpty()) {
+        pollLock_ =
+            std::make_unique<UnitPollLock>(pollLockFolder_, device()->EUI(), device()->station());
+        // Not taken (another app's panel has the unit): this panel polls all the same.
+        pollLock_->take();
+    }
     if (pollInterval_)
         session_->setPollInterval(*pollInterval_);
     if (replyTimeout_)
@@ -579,6 +585,7 @@ void ControlDeviceViewController::leave() {
     left_ = true;
     if (session_)
         session_->close();
+    pollLock_.reset();
     if (registry::ControlDeviceViewDelegate *receiver = delegate())
         receiver->updateDevices(device(), index_);
 }

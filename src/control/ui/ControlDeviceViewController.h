@@ -2,6 +2,7 @@
 
 #include "control/ControlSession.h"
 #include "control/HistoryFeed.h"
+#include "control/UnitPollLock.h"
 #include "net/http/ChecksumEndpoint.h"
 #include "platform/ui/PickerView.h"
 #include "platform/ui/ViewController.h"
@@ -67,6 +68,9 @@ public:
     void setChecksumEndpoint(const net::ChecksumEndpoint &endpoint) { endpoint_ = endpoint; }
     // Stores the panel's copy of the list after a measurement answer (and reports a failed write).
     void setDeviceListModel(registry::DeviceListModel *model) { model_ = model; }
+    // The configuration folder where the panel leaves the unit's poll lock while it is open, so
+    // the agent of that folder leaves the unit's polling to the panel; none: no lock.
+    void setPollLockFolder(const QString &folder) { pollLockFolder_ = folder; }
     // Keeps the unit's measurements and state changes there, and shows them on the information
     // screen (not owned; none: no history).
     void setHistoryStore(history::HistoryStore *store) { history_.setStore(store); }
@@ -179,6 +183,8 @@ private:
     net::ChecksumEndpoint endpoint_;
     QPointer<registry::DeviceListModel> model_;
     HistoryFeed history_;
+    QString pollLockFolder_;
+    std::unique_ptr<UnitPollLock> pollLock_;
     std::optional<std::chrono::milliseconds> pollInterval_;
     std::optional<std::chrono::milliseconds> replyTimeout_;
     std::optional<std::chrono::milliseconds> commandLifetime_;
