@@ -83,6 +83,7 @@ Agent::StartOutcome Agent::start(QString *message) {
             },
             [this] { return storedUnits(); });
         runner_->setTickInterval(tickInterval_);
+        runner_->setLifetime(deliveryLifetime_);
         runner_->start();
     }
     *message = QStringLiteral("agent started for %1 with %2 unit(s), checksums from %3")

@@ -47,6 +47,10 @@ public:
     // Shorter intervals for tests: the schedule's tick, the look at the list.
     void setScheduleTickInterval(std::chrono::milliseconds interval) { tickInterval_ = interval; }
     void setListCheckInterval(std::chrono::milliseconds interval) { listCheckInterval_ = interval; }
+    // A shorter lifetime of scheduled deliveries, for tests.
+    void setDeliveryLifetime(std::chrono::milliseconds lifetime) { deliveryLifetime_ = lifetime; }
+    // Scheduled deliveries on their way now.
+    qsizetype deliveriesUnderWay() const { return runner_ ? runner_->deliveriesUnderWay() : 0; }
 
     // Reads the list again when its file changed, and watches its units as they are now.
     void followList();
@@ -72,6 +76,7 @@ private:
     schedule::RunLog runLog_;
     std::unique_ptr<ScheduleRunner> runner_;
     std::chrono::milliseconds tickInterval_ = ScheduleRunner::DefaultTickInterval;
+    std::chrono::milliseconds deliveryLifetime_ = ScheduleRunner::DeliveryLifetime;
     DeviceListFollower list_;
     bool listReadable_ = false;
     QTimer listTimer_;

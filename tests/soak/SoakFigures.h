@@ -54,6 +54,14 @@ struct SoakFigures {
     int windowObjectsEnd = 0;
     bool finalPollDecoded = false;
     bool finalCommandEchoed = false;
+    // The agent beside the app: schedule entries due in the run, their runs done and those that
+    // ended otherwise (recorded with why), its frames to the unit the panel had open (0: one
+    // poller), its polls left to the panel.
+    int scheduleEntriesDue = 0;
+    int scheduleRunsDone = 0;
+    int scheduleRunsNotDone = 0;
+    int agentFramesToOpenUnit = 0;
+    int agentPollsLeftToPanel = 0;
     int warnings = 0; // qWarning and worse from the app while it ran
     QStringList failures;
 

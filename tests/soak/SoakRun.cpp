@@ -1,5 +1,7 @@
 #include "SoakRun.h"
 
+#include "agent/Agent.h"
+#include "agent/ScheduledDelivery.h"
 #include "app/AppDelegate.h"
 #include "control/ControlSession.h"
 #include "control/OrderCatalogue.h"
@@ -19,6 +21,8 @@
 #include "platform/ui/Window.h"
 #include "registry/DeviceListStorage.h"
 #include "registry/ui/EquipmentViewController.h"
+#include "schedule/RunLog.h"
+#include "schedule/ScheduleStore.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -46,6 +50,8 @@ using tools::gateway::UnitRegisters;
 namespace {
 
 const QString OpenEUI = testing::UnitRig::EUI;
+// The unit the agent's schedules run on: the open unit's EUI, another station.
+const QString ScheduledStation = QStringLiteral("02");
 
 std::shared_ptr<registry::Device> makeUnit(const QString &name, quint16 port, const QString &eui,
                                            const QString &station) {
@@ -277,10 +283,151 @@ bool SoakRun::setUp() {
     watcher_ = std::make_unique<QFileSystemWatcher>(QStringList{dir_.path()});
     connect(watcher_.get(), &QFileSystemWatcher::directoryChanged, this,
             [this] { checkStoredFile("folder changed"); });
+    panelHoldsUnit_ = true;
+    return startAgent();
+}
+
+bool SoakRun::startAgent() {
+    // One entry a minute for the length of the run, each with other settings than the last.
+    const QList<schedule::ScheduleSettings> kinds = [] {
+        schedule::ScheduleSettings on;
+        on.power = true;
+        on.mode = modbus::mode::Cooling;
+        on.temperature = 24;
+        on.speed = modbus::fan::Low;
+        schedule::ScheduleSettings heat;
+        heat.mode = modbus::mode::Heating;
+        heat.temperature = 20;
+        heat.speed = modbus::fan::High;
+        schedule::ScheduleSettings off;
+        off.power = false;
+        return QList<schedule::ScheduleSettings>{on, heat, off};
+    }();
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime firstMinute(now.date(), QTime(now.time().hour(), now.time().minute()));
+    const qint64 minutes = options_.duration.count() / 60'000 + 2;
+    QList<schedule::ScheduleEntry> entries;
+    for (qint64 m = 1; m <= minutes; ++m) {
+        const QDateTime due = firstMinute.addSecs(60 * m);
+        schedule::ScheduleEntry entry;
+        entry.id = QStringLiteral("s%1").arg(m);
+        entry.unit = {OpenEUI, ScheduledStation};
+        entry.days = *schedule::ScheduleEntry::parseDays(QStringLiteral("daily"), nullptr);
+        entry.at = due.time();
+        entry.settings = kinds[int(m % kinds.size())];
+        entries << entry;
+        scheduled_ << ScheduledEntry{entry.id, due.toUTC(),
+                                     agent::ScheduledDelivery::ordersFor(entry.settings)};
+    }
+    const schedule::ScheduleStore store(
+        schedule::ScheduleStore::filePathBeside(dir_.filePath(QStringLiteral("defaults.json"))));
+    if (const platform::Error error = store.modify(
+            [&](schedule::ScheduleStore::LoadResult &) { return std::optional(entries); })) {
+        fail(QStringLiteral("could not store the schedules: ") + error.localizedDescription());
+        return false;
+    }
+
+    agent::AgentOptions options;
+    options.configDir = dir_.path();
+    options.checksumService = rig_.endpoint();
+    options.pollInterval = 4 * options_.pollInterval;
+    agent_ = std::make_unique<agent::Agent>(options);
+    agent_->setScheduleTickInterval(std::chrono::seconds(1));
+    agent_->setListCheckInterval(std::chrono::seconds(1));
+    agent_->setDeliveryLifetime(std::chrono::seconds(30));
+    connect(agent_.get(), &agent::Agent::watcherAdded, this, &SoakRun::onAgentWatcher);
+    QString message;
+    if (agent_->start(&message) != agent::Agent::StartOutcome::Running) {
+        fail(QStringLiteral("the agent did not start: ") + message);
+        return false;
+    }
     return true;
 }
 
+void SoakRun::onAgentWatcher(agent::UnitWatcher *watcher) {
+    const registry::Device &unit = *watcher->unit();
+    if (unit.EUI() == OpenEUI && unit.station() == testing::UnitRig::Station) {
+        connect(&watcher->session(), &control::ControlSession::frameSent, this, [this] {
+            if (panelHoldsUnit_)
+                ++figures_.agentFramesToOpenUnit;
+        });
+        connect(watcher, &agent::UnitWatcher::pollLeftToPanel, this,
+                [this] { ++figures_.agentPollsLeftToPanel; });
+    } else if (unit.EUI() == OpenEUI && unit.station() == ScheduledStation) {
+        connect(&watcher->session(), &control::ControlSession::frameSent, this,
+                [this](const QString &frameText) {
+                    const QString order = frameText.mid(6 + OpenEUI.size() + 2, 10);
+                    if (!control::OrderQueue::isRead(order))
+                        ++agentWrites_[order];
+                });
+    }
+}
+
+void SoakRun::checkScheduleRuns() {
+    if (!agent_)
+        return;
+    // What is on its way ends within its lifetime.
+    if (!waitFor([this] { return agent_->deliveriesUnderWay() == 0; }, 40'000))
+        fail(QStringLiteral("a scheduled delivery did not end within its lifetime"));
+    const QDateTime checked = QDateTime::currentDateTimeUtc().addSecs(-2);
+    agent_->stop();
+    schedule::RunLog log(
+        schedule::RunLog::filePathBeside(dir_.filePath(QStringLiteral("defaults.json"))));
+    if (const platform::Error error = log.open()) {
+        fail(QStringLiteral("the run log cannot be opened: ") + error.localizedDescription());
+        return;
+    }
+    platform::Error error;
+    const QList<schedule::RunLog::Run> runs = log.runs(&error);
+    if (error) {
+        fail(QStringLiteral("the run log cannot be read: ") + error.localizedDescription());
+        return;
+    }
+    QMap<QString, int> runsWithOrder;
+    for (const ScheduledEntry &entry : std::as_const(scheduled_)) {
+        QList<schedule::RunLog::Run> found;
+        for (const schedule::RunLog::Run &run : runs) {
+            if (run.entryId == entry.id)
+                found << run;
+        }
+        if (entry.due > checked) {
+            if (!found.isEmpty() && found.first().due > QDateTime::currentDateTimeUtc())
+                fail(QStringLiteral("entry %1 started before it was due").arg(entry.id));
+            continue;
+        }
+        ++figures_.scheduleEntriesDue;
+        if (found.size() != 1) {
+            fail(QStringLiteral("entry %1 due at %2 has %3 runs, not one")
+                     .arg(entry.id, entry.due.toString(Qt::ISODate))
+                     .arg(found.size()));
+            continue;
+        }
+        const schedule::RunLog::Run &run = found.first();
+        if (run.outcome.isEmpty()) {
+            fail(QStringLiteral("entry %1 has no outcome").arg(entry.id));
+            continue;
+        }
+        if (run.outcome == schedule::RunLog::Done)
+            ++figures_.scheduleRunsDone;
+        else
+            ++figures_.scheduleRunsNotDone;
+        if (run.outcome != schedule::RunLog::Skipped) {
+            for (const QString &order : entry.orders)
+                ++runsWithOrder[order];
+        }
+    }
+    // Three writes at most per run, and none for an order no run asked for.
+    for (auto it = agentWrites_.cbegin(); it != agentWrites_.cend(); ++it) {
+        if (it.value() > 3 * runsWithOrder.value(it.key()))
+            fail(QStringLiteral("order %1 written %2 times for %3 runs")
+                     .arg(it.key())
+                     .arg(it.value())
+                     .arg(runsWithOrder.value(it.key())));
+    }
+}
+
 void SoakRun::tearDown() {
+    agent_.reset();
     watcher_.reset();
     delegate_.reset();
     defaults_.reset();
@@ -371,10 +518,16 @@ void SoakRun::checkStoredFile(const char *when) {
             fail(QStringLiteral("stored unit %1 is no longer %2")
                      .arg(i)
                      .arg(seed_[i]->deviceName()));
-        if (i > 0 && !(stored == *seed_[i]))
-            fail(QStringLiteral("unit %1, never opened, changed in the stored list").arg(i));
+        // The others are never opened in the app; the agent stores what it reads from them.
+        if (i > 0 &&
+            (stored.state() < 0 || stored.state() > 1 || stored.speed() < 0 || stored.speed() > 3))
+            fail(QStringLiteral("unit %1 stored with a state no unit holds").arg(i));
     }
     const registry::Device &open = *loaded.devices.first();
+    // The agent stores the other units from the start: until the panel has stored what it read,
+    // the open unit's record is the one seeded.
+    if (open == *seed_.first())
+        return;
     const auto report = [this, when](const char *field, qint64 value) {
         fail(QStringLiteral("stored %1 %2 was never held by the unit (%3)")
                  .arg(QLatin1String(field))
@@ -812,7 +965,12 @@ void SoakRun::finish() {
     figures_.heapFreeEndKiB = qint64(mallinfo2().fordblks / 1024);
     figures_.windowObjectsEnd = windowObjects();
 
-    // Leaving the panel hands its record back to the list, which stores it.
+    // Leaving the panel hands its record back to the list, which stores it; the agent may poll
+    // the unit from then on.
+    panelHoldsUnit_ = false;
+    if (figures_.agentFramesToOpenUnit > 0)
+        fail(QStringLiteral("the agent sent %1 frames to the unit the panel had open")
+                 .arg(figures_.agentFramesToOpenUnit));
     if (shown) {
         tap(barButton(shown->navigationItem()->leftBarButtonItems()));
         if (!waitFor([this] { return panel() == nullptr; }, 5000))
@@ -825,6 +983,7 @@ void SoakRun::finish() {
     if (stored.size() != seed_.size() || stored.first()->modelIndex() != registers.mode ||
         stored.first()->state() != registers.power)
         fail(QStringLiteral("the record stored on leaving is not the unit's last state"));
+    checkScheduleRuns();
 }
 
 SoakFigures SoakRun::run() {

@@ -26,6 +26,10 @@ class QFileSystemWatcher;
 namespace splitac::app {
 class AppDelegate;
 }
+namespace splitac::agent {
+class Agent;
+class UnitWatcher;
+} // namespace splitac::agent
 namespace splitac::platform {
 class UserDefaults;
 }
@@ -52,6 +56,9 @@ struct SoakOptions {
 // remote would, and taps the panel's buttons between. Checks the stored list after every write,
 // that the unit ends in the last of (tap, remote change) after each calm period with no command
 // written more than three times, and measures how fast the panel recovers after each fault ends.
+// Beside the app, splitac-agent's library watches the same folder, leaves the open unit to the
+// panel and runs a schedule entry every minute on a second unit: every entry due is delivered or
+// recorded as not, none twice.
 class SoakRun final : public QObject {
     Q_OBJECT
 public:
@@ -124,6 +131,13 @@ private:
     void fail(const QString &what);
     void finish();
 
+    // The agent on the same folder, with an entry every minute of the run for the second unit.
+    bool startAgent();
+    void onAgentWatcher(agent::UnitWatcher *watcher);
+    // After the run: every entry due has one run with an outcome, and no order went out to the
+    // unit more often than its runs allow.
+    void checkScheduleRuns();
+
     // A "Key: N kB" line of /proc/self/status.
     static qint64 statusKiB(const char *key);
     static qint64 residentKiB();
@@ -166,6 +180,18 @@ private:
     // Frames of each register written, and commands tapped for it, since the last check.
     QMap<QString, int> writesSinceCheck_;
     QMap<QString, int> tapsSinceCheck_;
+
+    std::unique_ptr<agent::Agent> agent_;
+    struct ScheduledEntry {
+        QString id;
+        QDateTime due; // UTC
+        QStringList orders;
+    };
+    QList<ScheduledEntry> scheduled_;
+    // The agent's writes to the scheduled unit, by order, and its frames to the open unit while
+    // the panel has it.
+    QMap<QString, int> agentWrites_;
+    bool panelHoldsUnit_ = false;
 };
 
 } // namespace splitac::soak

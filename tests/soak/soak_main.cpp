@@ -121,6 +121,10 @@ int main(int argc, char **argv) {
         static_cast<long long>(figures.heapEndKiB - figures.heapStartKiB),
         static_cast<long long>(figures.heapFreeEndKiB), figures.windowObjectsStart,
         figures.windowObjectsEnd);
+    std::printf("  agent: %d schedule entries due, %d runs done, %d recorded as not done; %d polls "
+                "of the open unit left to the panel, %d frames of its own to it\n",
+                figures.scheduleEntriesDue, figures.scheduleRunsDone, figures.scheduleRunsNotDone,
+                figures.agentPollsLeftToPanel, figures.agentFramesToOpenUnit);
     std::printf("  app warnings: %d\n", figures.warnings);
     for (const QString &failure : figures.failures)
         std::printf("  FAILED: %s\n", qPrintable(failure));
