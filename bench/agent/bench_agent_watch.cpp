@@ -10,7 +10,8 @@
 // Memory: the agent's library in a child of this program polls the five units every 20 ms; its
 // resident size after --baseline polls is compared with that after --polls.
 //
-//   bench_agent_watch [--minutes M] [--polls N] [--baseline B] [--no-cpu] [--no-memory]
+//   bench_agent_watch [--minutes M] [--changing] [--polls N] [--baseline B] [--no-cpu]
+//                     [--no-memory]
 //   (child: --child --polls N --baseline B --gateway G --service P --dir DIR)
 
 #include "BenchSupport.h"
@@ -27,6 +28,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -119,17 +121,36 @@ std::unique_ptr<QProcess> startAgent(const QString &dir, quint16 servicePort) {
     return process;
 }
 
-int measureCpu(int minutes, tools::gateway::SimulatedGateway &gateway, quint16 gatewayPort,
-               quint16 servicePort) {
+int measureCpu(int minutes, bool changing, tools::gateway::SimulatedGateway &gateway,
+               quint16 gatewayPort, quint16 servicePort) {
     QTemporaryDir watching;
     QTemporaryDir empty;
     if (!watching.isValid() || !empty.isValid() ||
         !writeList(watching.path(), gatewayPort, Units) || !writeList(empty.path(), gatewayPort, 0))
         return 1;
+    gateway.clearReceivedRequests();
     const auto agent = startAgent(watching.path(), servicePort);
     const auto idle = startAgent(empty.path(), servicePort);
     if (!agent || !idle)
         return 1;
+    // With --changing, every unit's readings change every 10 s, as a running unit's do, so every
+    // poll finds something new to store.
+    QTimer change;
+    int step = 0;
+    QObject::connect(&change, &QTimer::timeout, &change, [&gateway, &step] {
+        ++step;
+        for (int k = 0; k < Units; ++k) {
+            const auto address =
+                *tools::gateway::UnitAddress::fromText(euiOf(k), QStringLiteral("01"));
+            tools::gateway::UnitRegisters registers = *gateway.registers(address);
+            registers.returnAirTemperature = qint16(240 + step % 20);
+            registers.outletAirTemperature = qint16(160 + step % 30);
+            registers.current = quint16(1500 + step % 100);
+            gateway.setRegisters(address, registers);
+        }
+    });
+    if (changing)
+        change.start(10'000);
     // Started, every unit polled once: the first minute's start-up is not counted.
     bench::runFor(10'000);
     std::vector<double> watchingMs;
@@ -150,8 +171,10 @@ int measureCpu(int minutes, tools::gateway::SimulatedGateway &gateway, quint16 g
         process->waitForFinished(10'000);
     }
     std::printf("CPU per minute, median of %d: %.2f ms watching %d units at the default interval "
-                "(goal at most 10 ms), %.2f ms with none; %lld requests reached the gateway\n",
-                minutes, bench::median(watchingMs), Units, bench::median(idleMs),
+                "(readings %s; goal at most 10 ms), %.2f ms with none; %lld requests reached the "
+                "gateway\n",
+                minutes, bench::median(watchingMs), Units,
+                changing ? "changing every 10 s" : "steady", bench::median(idleMs),
                 static_cast<long long>(requests));
     return 0;
 }
@@ -204,7 +227,8 @@ int main(int argc, char **argv) {
         std::fflush(stdout);
     }
     if (!arguments.contains(QStringLiteral("--no-cpu")))
-        return measureCpu(std::max(1, bench::option(arguments, "--minutes", 3)), gateway,
-                          gatewayPort, servicePort);
+        return measureCpu(std::max(1, bench::option(arguments, "--minutes", 3)),
+                          arguments.contains(QStringLiteral("--changing")), gateway, gatewayPort,
+                          servicePort);
     return 0;
 }

@@ -75,6 +75,9 @@ void UnitWatcher::poll() {
                                  .arg(unitText());
     }
     if (panelHasIt) {
+        // The panel stores what it reads: the next answer here is stored whatever it holds.
+        lastStored_.reset();
+        readingsStored_ = false;
         // Not asked: no answer is missed.
         pollWaiting_ = false;
         pollTimer_.start(currentPollInterval());
@@ -112,9 +115,35 @@ void UnitWatcher::onReply(const control::ReplyEffects &effects) {
         setSlowed(false);
         pollTimer_.start(currentPollInterval());
     }
+    // The list is written when the unit's settings differ from what this watcher stored last,
+    // and for new readings alone at most every readings interval: each write is a locked
+    // read-modify-write of the file every program reads (and the agent's list follower reads
+    // again), while every reading goes into the history at each poll anyway.
+    if (lastStored_) {
+        const bool settingsChanged = lastStored_->state() != unit.state() ||
+                                     lastStored_->modelIndex() != unit.modelIndex() ||
+                                     lastStored_->temp() != unit.temp() ||
+                                     lastStored_->speed() != unit.speed();
+        const bool readingsChanged = lastStored_->current() != unit.current() ||
+                                     lastStored_->outTemp() != unit.outTemp() ||
+                                     lastStored_->inTemp() != unit.inTemp();
+        // The first readings after a start are stored at once, as settings are.
+        const bool readingsDue =
+            !readingsStored_ || sinceStored_.elapsed() >= readingsStoreInterval_.count();
+        if (!settingsChanged && !(readingsChanged && readingsDue))
+            return;
+    }
     const platform::Error error = registry::StoredDeviceState::store(defaultsFilePath_, unit);
     if (error)
         qInfo().noquote() << QStringLiteral("%1: %2").arg(unitText(), error.localizedDescription());
+    if (error) {
+        lastStored_.reset();
+    } else {
+        lastStored_ = unit;
+        sinceStored_.start();
+        readingsStored_ =
+            readingsStored_ || effects.kind == control::ReplyEffects::Kind::MeasurementAnswer;
+    }
     emit stateStored(error);
 }
 

@@ -2,12 +2,15 @@
 
 #include "control/ControlSession.h"
 #include "control/UnitHistoryWriter.h"
+#include "registry/Device.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 namespace splitac::history {
 class HistoryStore;
@@ -17,7 +20,8 @@ namespace splitac::agent {
 
 // Watches one unit of the list for the agent: asks for its state and measurements every poll
 // interval through its own control session, stores the state it learns into the device list (as
-// splitac-ctl status does) and every answer into the history. A unit that leaves
+// splitac-ctl status does: a change of settings at once, new readings alone at most every
+// ReadingsStoreInterval) and every answer into the history. A unit that leaves
 // UnansweredBeforeSlowing polls in a row unanswered is polled at the slow interval until it
 // answers again; both turns are logged once. While the app's panel has the unit open (its
 // UnitPollLock is held), the watcher leaves the polls to the panel.
@@ -27,6 +31,9 @@ class UnitWatcher final : public QObject {
 public:
     static constexpr int UnansweredBeforeSlowing = 3;
     static constexpr std::chrono::milliseconds SlowPollInterval{5 * 60 * 1000};
+    // New readings alone (settings unchanged) are stored into the list at most this often; the
+    // history has every one.
+    static constexpr std::chrono::milliseconds ReadingsStoreInterval{5 * 60 * 1000};
 
     // history may be null (no history kept); it must outlive the watcher otherwise.
     UnitWatcher(std::shared_ptr<registry::Device> unit, const net::ChecksumEndpoint &endpoint,
@@ -36,6 +43,9 @@ public:
 
     void setPollInterval(std::chrono::milliseconds interval) { pollInterval_ = interval; }
     void setSlowPollInterval(std::chrono::milliseconds interval) { slowPollInterval_ = interval; }
+    void setReadingsStoreInterval(std::chrono::milliseconds interval) {
+        readingsStoreInterval_ = interval;
+    }
     std::chrono::milliseconds currentPollInterval() const;
 
     // Polls now, then every interval.
@@ -75,6 +85,10 @@ private:
     int unansweredPolls_ = 0;
     bool slowed_ = false;
     bool historyWarned_ = false;
+    std::optional<registry::Device> lastStored_; // the record as this watcher last stored it
+    QElapsedTimer sinceStored_;
+    bool readingsStored_ = false; // a measurement answer's readings are in the list
+    std::chrono::milliseconds readingsStoreInterval_ = ReadingsStoreInterval;
     bool leftToPanel_ = false; // the app's panel has the unit open: not polled here
 };
 

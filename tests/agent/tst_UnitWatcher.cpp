@@ -135,6 +135,57 @@ private slots:
         watcher.stop();
     }
 
+    // The list is written for a change of settings at once, for new readings alone only after
+    // the readings interval, and not at all while nothing changed.
+    void storesReadingsLessOftenThanSettings() {
+        testing::UnitRig rig;
+        UnitRegisters registers = heatingUnit();
+        rig.startUnit(registers);
+        WatchedFolder folder(rig);
+        agent::UnitWatcher watcher(rig.unitRecord(), rig.endpoint(), folder.listPath(),
+                                   &folder.history());
+        watcher.setPollInterval(100ms);
+        watcher.setReadingsStoreInterval(std::chrono::hours(1));
+        QSignalSpy stored(&watcher, &agent::UnitWatcher::stateStored);
+        QSignalSpy answers(&watcher.session(), &control::ControlSession::replyDecoded);
+        watcher.start();
+        QTRY_COMPARE(folder.storedUnit()->current(), qint32(registers.current));
+        const auto answeredPolls = [&answers](qsizetype after) {
+            qsizetype count = 0;
+            for (qsizetype i = after; i < answers.size(); ++i) {
+                if (answers.at(i).at(0).value<control::ReplyEffects>().kind ==
+                    control::ReplyEffects::Kind::MeasurementAnswer)
+                    ++count;
+            }
+            return count;
+        };
+
+        // Unchanged, and new readings alone within the interval: no write.
+        const qsizetype writes = stored.count();
+        registers.current = 2222;
+        QVERIFY(rig.gateway().setRegisters(rig.unit(), registers));
+        const qsizetype mark = answers.count();
+        QTRY_VERIFY(answeredPolls(mark) >= 5);
+        QCOMPARE(stored.count(), writes);
+        QCOMPARE(folder.storedUnit()->current(), qint32(1234));
+        // A measurement is in the history at every poll all the same.
+        const history::UnitKey key = control::UnitHistoryWriter::keyOf(*rig.unitRecord());
+        QCOMPARE(folder.history().measurements(key, {}).constLast().currentMilliamps, 2222);
+
+        // A change of settings is written at once, with the readings of the moment.
+        registers.setTemperature = 27;
+        QVERIFY(rig.gateway().setRegisters(rig.unit(), registers));
+        QTRY_COMPARE(folder.storedUnit()->temp(), 27);
+        QCOMPARE(folder.storedUnit()->current(), 2222);
+
+        // Past the interval, new readings alone are written too.
+        watcher.setReadingsStoreInterval(0ms);
+        registers.current = 3333;
+        QVERIFY(rig.gateway().setRegisters(rig.unit(), registers));
+        QTRY_COMPARE(folder.storedUnit()->current(), 3333);
+        watcher.stop();
+    }
+
     // While a panel holds the unit's poll lock the watcher leaves the polls to it, unless a
     // command of its own is still wanted (a scheduled delivery goes and is confirmed); once the
     // lock is let go it polls again.
