@@ -119,6 +119,7 @@ QPushButton *ScheduleFormController::cancelButton() const {
 ScheduleEntry ScheduleFormController::enteredEntry() const {
     ScheduleEntry entry;
     entry.id = editedId_;
+    entry.unit = schedules_->unit();
     entry.enabled = editedEnabled_;
     const QList<QPushButton *> days = dayButtons();
     for (qsizetype i = 0; i < days.size(); ++i) {

@@ -77,7 +77,7 @@ void ScheduleViewController::viewDidLoad() {
     }
     navigationItem()->setRightBarButtonItems(add);
     tableView()->setSeparatorStyle(platform::ui::TableView::SeparatorStyle::None);
-    emptyLabel_ = new QLabel(tr("还没有定时,点右上角的 + 添加"));
+    emptyLabel_ = new QLabel;
     emptyLabel_->setObjectName(QStringLiteral("emptyLabel"));
     emptyLabel_->setAlignment(Qt::AlignCenter);
     emptyLabel_->setWordWrap(true);
@@ -109,8 +109,10 @@ void ScheduleViewController::reload() {
         overlay::toast::showTextOnlyMessage(tr("定时文件无法读取"), error.localizedDescription());
     }
     agentNoticeLabel()->setVisible(!schedules_->agentRunning());
+    // The table shows its footer whatever it holds: the hint is emptied instead of hidden.
     if (emptyLabel_)
-        emptyLabel_->setVisible(schedules_->entries().isEmpty());
+        emptyLabel_->setText(schedules_->entries().isEmpty() ? tr("还没有定时,点右上角的 + 添加")
+                                                             : QString());
     tableView()->reloadData();
 }
 

@@ -47,6 +47,8 @@ public:
     platform::ui::TableView *tableView() const;
     QLabel *agentNoticeLabel() const;
     QLabel *unitLabel() const;
+    // Below the rows: how to add an entry while there is none, else empty.
+    QLabel *emptyLabel() const { return emptyLabel_; }
     // The bar's add button (after the view has loaded).
     QAbstractButton *addButton() const;
     UnitSchedules &schedules() const { return *schedules_; }
