@@ -279,6 +279,8 @@ EquipmentViewController::cellForRowAtIndexPath(platform::ui::TableView *tableVie
     cell->delectBtn()->setProperty("tag", indexPath.row);
     cell->showState(device, model_.isUnitOffline(device));
     cell->nextRunLabel()->setText(nextRunText(device));
+    // Without a next run the state stays centred in the row, as it was.
+    cell->nextRunLabel()->setVisible(!cell->nextRunLabel()->text().isEmpty());
     // What a screen reader says for the row: the unit, its address, its state and next run.
     QStringList spoken{device.deviceName(), device.ip()};
     if (!cell->stateLabel()->text().isEmpty())

@@ -113,6 +113,11 @@ void ScheduleViewController::reload() {
     if (emptyLabel_)
         emptyLabel_->setText(schedules_->entries().isEmpty() ? tr("还没有定时,点右上角的 + 添加")
                                                              : QString());
+    showRows();
+}
+
+void ScheduleViewController::showRows() {
+    rows_ = schedules_->rows();
     tableView()->reloadData();
 }
 
@@ -141,7 +146,7 @@ void ScheduleViewController::setEntryEnabled(const QString &entryId, bool enable
     if (error)
         tellNotSaved(error);
     // Later, not from inside the toggle's own click: the rows are refilled.
-    QTimer::singleShot(0, this, [this] { tableView()->reloadData(); });
+    QTimer::singleShot(0, this, &ScheduleViewController::showRows);
 }
 
 void ScheduleViewController::deleteEntry(const QString &entryId, QWidget *sender) {
@@ -155,10 +160,12 @@ void ScheduleViewController::deleteEntry(const QString &entryId, QWidget *sender
         AlertControllerStyle::ActionSheet);
     sheet->setSourceView(sender);
     sheet->addAction(AlertAction::actionWithTitle(
-        tr("删除"), AlertActionStyle::Destructive, [this, entryId](AlertAction *) {
-            if (const platform::Error error = schedules_->remove(entryId))
-                tellNotSaved(error);
-            reload();
+        tr("删除"), AlertActionStyle::Destructive, [self = QPointer(this), entryId](AlertAction *) {
+            if (!self) // the sheet is the window's and may outlive this screen
+                return;
+            if (const platform::Error error = self->schedules_->remove(entryId))
+                self->tellNotSaved(error);
+            self->reload();
         }));
     sheet->addAction(AlertAction::actionWithTitle(tr("取消"), AlertActionStyle::Cancel));
     presentViewController(sheet, true);
@@ -169,7 +176,7 @@ void ScheduleViewController::tellNotSaved(const platform::Error &error) {
 }
 
 int ScheduleViewController::numberOfRowsInSection(platform::ui::TableView *, int) {
-    return int(schedules_->entries().size());
+    return int(rows_.size());
 }
 
 platform::ui::TableViewCell *
@@ -177,9 +184,8 @@ ScheduleViewController::cellForRowAtIndexPath(platform::ui::TableView *tableView
                                               const platform::ui::IndexPath &indexPath) {
     auto *cell = static_cast<ScheduleEntryCell *>(tableView->dequeueReusableCellWithIdentifier(
         ScheduleEntryCell::ReuseIdentifier, indexPath));
-    const QList<ScheduleRows::Row> rows = schedules_->rows();
-    if (indexPath.row >= 0 && indexPath.row < rows.size())
-        cell->showRow(rows.at(indexPath.row));
+    if (indexPath.row >= 0 && indexPath.row < rows_.size())
+        cell->showRow(rows_.at(indexPath.row));
     return cell;
 }
 
@@ -191,9 +197,8 @@ double ScheduleViewController::heightForRowAtIndexPath(platform::ui::TableView *
 void ScheduleViewController::didSelectRowAtIndexPath(platform::ui::TableView *tableView,
                                                      const platform::ui::IndexPath &indexPath) {
     tableView->deselectRowAtIndexPath(indexPath, true);
-    const QList<ScheduleEntry> &entries = schedules_->entries();
-    if (indexPath.row >= 0 && indexPath.row < entries.size())
-        editEntry(entries.at(indexPath.row).id);
+    if (indexPath.row >= 0 && indexPath.row < rows_.size())
+        editEntry(rows_.at(indexPath.row).id);
 }
 
 } // namespace splitac::schedule::ui

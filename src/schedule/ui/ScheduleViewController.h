@@ -4,6 +4,7 @@
 #include "platform/ui/ViewController.h"
 #include "schedule/ScheduleEntry.h"
 #include "schedule/ui/ScheduleContext.h"
+#include "schedule/ui/ScheduleRows.h"
 
 #include <QPointer>
 
@@ -80,11 +81,14 @@ protected:
 
 private:
     void openForm(ScheduleFormController *form);
+    // The rows' texts from the entries as last read, now.
+    void showRows();
     // A change that could not be stored: told, and the rows show what is stored.
     void tellNotSaved(const platform::Error &error);
 
     std::unique_ptr<Ui::ScheduleViewController> ui_;
     std::shared_ptr<UnitSchedules> schedules_;
+    QList<ScheduleRows::Row> rows_;
     QString unitName_;
     QLabel *emptyLabel_ = nullptr;
     QPointer<QAbstractButton> addButton_;
