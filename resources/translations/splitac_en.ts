@@ -365,6 +365,10 @@
 <context>
     <name>splitac::control::ControlDeviceViewController</name>
     <message>
+        <source>定时</source>
+        <translation>Schedules</translation>
+    </message>
+    <message>
         <source>连接服务器失败</source>
         <translation>Could not connect to the gateway</translation>
     </message>
@@ -625,6 +629,10 @@
 <context>
     <name>splitac::registry::EquipmentViewController</name>
     <message>
+        <source>定时</source>
+        <translation>Schedules</translation>
+    </message>
+    <message>
         <source>分体空调控制</source>
         <translation>Split AC Control</translation>
     </message>
@@ -713,6 +721,354 @@
     <message>
         <source>返回</source>
         <translation>Back</translation>
+    </message>
+</context>
+<context>
+    <name>ScheduleWords</name>
+    <message>
+        <source>一</source>
+        <translation>Mon</translation>
+    </message>
+    <message>
+        <source>二</source>
+        <translation>Tue</translation>
+    </message>
+    <message>
+        <source>三</source>
+        <translation>Wed</translation>
+    </message>
+    <message>
+        <source>四</source>
+        <translation>Thu</translation>
+    </message>
+    <message>
+        <source>五</source>
+        <translation>Fri</translation>
+    </message>
+    <message>
+        <source>六</source>
+        <translation>Sat</translation>
+    </message>
+    <message>
+        <source>日</source>
+        <translation>Sun</translation>
+    </message>
+    <message>
+        <source>星期一</source>
+        <translation>Monday</translation>
+    </message>
+    <message>
+        <source>星期二</source>
+        <translation>Tuesday</translation>
+    </message>
+    <message>
+        <source>星期三</source>
+        <translation>Wednesday</translation>
+    </message>
+    <message>
+        <source>星期四</source>
+        <translation>Thursday</translation>
+    </message>
+    <message>
+        <source>星期五</source>
+        <translation>Friday</translation>
+    </message>
+    <message>
+        <source>星期六</source>
+        <translation>Saturday</translation>
+    </message>
+    <message>
+        <source>星期日</source>
+        <translation>Sunday</translation>
+    </message>
+    <message>
+        <source>周一</source>
+        <translation>Mon</translation>
+    </message>
+    <message>
+        <source>周二</source>
+        <translation>Tue</translation>
+    </message>
+    <message>
+        <source>周三</source>
+        <translation>Wed</translation>
+    </message>
+    <message>
+        <source>周四</source>
+        <translation>Thu</translation>
+    </message>
+    <message>
+        <source>周五</source>
+        <translation>Fri</translation>
+    </message>
+    <message>
+        <source>周六</source>
+        <translation>Sat</translation>
+    </message>
+    <message>
+        <source>周日</source>
+        <translation>Sun</translation>
+    </message>
+    <message>
+        <source>每天</source>
+        <translation>Every day</translation>
+    </message>
+    <message>
+        <source>工作日</source>
+        <translation>Weekdays</translation>
+    </message>
+    <message>
+        <source>周末</source>
+        <translation>Weekends</translation>
+    </message>
+    <message>
+        <source>开机</source>
+        <translation>On</translation>
+    </message>
+    <message>
+        <source>关机</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>自动</source>
+        <translation>Auto</translation>
+    </message>
+    <message>
+        <source>制冷</source>
+        <translation>Cool</translation>
+    </message>
+    <message>
+        <source>除湿</source>
+        <translation>Dry</translation>
+    </message>
+    <message>
+        <source>制热</source>
+        <translation>Heat</translation>
+    </message>
+    <message>
+        <source>送风</source>
+        <translation>Fan</translation>
+    </message>
+    <message>
+        <source>自动风速</source>
+        <translation>Auto fan</translation>
+    </message>
+    <message>
+        <source>低风速</source>
+        <translation>Low fan</translation>
+    </message>
+    <message>
+        <source>中风速</source>
+        <translation>Medium fan</translation>
+    </message>
+    <message>
+        <source>高风速</source>
+        <translation>High fan</translation>
+    </message>
+    <message>
+        <source>执行中</source>
+        <translation>Running</translation>
+    </message>
+    <message>
+        <source>已执行</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>设备保持其他值</source>
+        <translation>Unit kept another value</translation>
+    </message>
+    <message>
+        <source>无法连接</source>
+        <translation>Unreachable</translation>
+    </message>
+    <message>
+        <source>被拒绝</source>
+        <translation>Refused</translation>
+    </message>
+    <message>
+        <source>已跳过</source>
+        <translation>Skipped</translation>
+    </message>
+    <message>
+        <source>请至少选择一天</source>
+        <translation>Choose at least one day</translation>
+    </message>
+    <message>
+        <source>请至少选择一项设置</source>
+        <translation>Choose at least one setting</translation>
+    </message>
+    <message>
+        <source>设定温度应在%1至%2度之间</source>
+        <translation>The set temperature must be from %1 to %2 degrees</translation>
+    </message>
+    <message>
+        <source>模式不正确</source>
+        <translation>The mode is not valid</translation>
+    </message>
+    <message>
+        <source>风速不正确</source>
+        <translation>The fan speed is not valid</translation>
+    </message>
+    <message>
+        <source>时间不正确</source>
+        <translation>The time is not valid</translation>
+    </message>
+    <message>
+        <source>定时需要 splitac-agent 运行:systemctl --user enable --now splitac-agent</source>
+        <translation>Schedules need splitac-agent running: systemctl --user enable --now splitac-agent</translation>
+    </message>
+</context>
+<context>
+    <name>ScheduleRows</name>
+    <message>
+        <source>已停用</source>
+        <translation>Disabled</translation>
+    </message>
+    <message>
+        <source>下次 %1</source>
+        <translation>Next %1</translation>
+    </message>
+    <message>
+        <source>上次 %1 %2</source>
+        <translation>Last %1 %2</translation>
+    </message>
+    <message>
+        <source>尚未执行</source>
+        <translation>Not run yet</translation>
+    </message>
+</context>
+<context>
+    <name>UnitSchedules</name>
+    <message>
+        <source>该定时已不存在</source>
+        <translation>This schedule entry no longer exists</translation>
+    </message>
+</context>
+<context>
+    <name>ScheduleEntryCell</name>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+</context>
+<context>
+    <name>splitac::schedule::ui::ScheduleEntryCell</name>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>已启用</source>
+        <translation>On</translation>
+    </message>
+    <message>
+        <source>已停用</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>启用 %1</source>
+        <translation>Enabled %1</translation>
+    </message>
+    <message>
+        <source>点按停用</source>
+        <translation>Tap to disable</translation>
+    </message>
+    <message>
+        <source>点按启用</source>
+        <translation>Tap to enable</translation>
+    </message>
+    <message>
+        <source>删除 %1</source>
+        <translation>Delete %1</translation>
+    </message>
+</context>
+<context>
+    <name>ScheduleFormController</name>
+    <message>
+        <source>重复</source>
+        <translation>Repeat</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>开关机</source>
+        <translation>Power</translation>
+    </message>
+    <message>
+        <source>模式</source>
+        <translation>Mode</translation>
+    </message>
+    <message>
+        <source>设定温度</source>
+        <translation>Set temperature</translation>
+    </message>
+    <message>
+        <source>风速</source>
+        <translation>Fan speed</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+</context>
+<context>
+    <name>splitac::schedule::ui::ScheduleFormController</name>
+    <message>
+        <source>不改变</source>
+        <translation>Unchanged</translation>
+    </message>
+    <message>
+        <source>编辑定时</source>
+        <translation>Edit schedule</translation>
+    </message>
+    <message>
+        <source>添加定时</source>
+        <translation>Add schedule</translation>
+    </message>
+    <message>
+        <source>保存失败</source>
+        <translation>Not saved</translation>
+    </message>
+</context>
+<context>
+    <name>splitac::schedule::ui::ScheduleViewController</name>
+    <message>
+        <source>定时</source>
+        <translation>Schedules</translation>
+    </message>
+    <message>
+        <source>添加定时</source>
+        <translation>Add schedule</translation>
+    </message>
+    <message>
+        <source>还没有定时,点右上角的 + 添加</source>
+        <translation>No schedules yet; add one with + at the top right</translation>
+    </message>
+    <message>
+        <source>定时文件无法读取</source>
+        <translation>The schedules file cannot be read</translation>
+    </message>
+    <message>
+        <source>删除定时</source>
+        <translation>Delete schedule</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>保存失败</source>
+        <translation>Not saved</translation>
     </message>
 </context>
 </TS>

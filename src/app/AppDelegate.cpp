@@ -8,6 +8,7 @@
 #include "platform/ui/Window.h"
 #include "registry/DeviceListModel.h"
 #include "registry/ui/EquipmentViewController.h"
+#include "schedule/ui/ScheduleContext.h"
 #include "ui/overlay/LumoProgressHUDToast.h"
 
 #include <QEvent>
@@ -42,6 +43,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
     listScreen_ = new registry::EquipmentViewController(*deviceList_);
     listScreen_->setChecksumEndpoint(checksumService_);
     listScreen_->setProbesNetworkOnFirstAppearance(probesNetwork_);
+    // The schedules live beside the device list; their times are the system's local time.
+    listScreen_->setScheduleContext(schedule::ui::ScheduleContext::beside(defaults_.filePath()));
     listScreen_->setControlPanelFactory(
         [this, endpoint = checksumService_, model = deviceList_.get(), timing = panelTiming_,
          folder = QFileInfo(defaults_.filePath()).absolutePath()](

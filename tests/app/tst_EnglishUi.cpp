@@ -1,9 +1,13 @@
 #include "app/UiLanguage.h"
 #include "control/ui/ControlDeviceViewController.h"
 #include "registry/ui/AddDeviceByEUIController.h"
+#include "schedule/ui/ScheduleEntryCell.h"
+#include "schedule/ui/ScheduleFormController.h"
+#include "schedule/ui/ScheduleViewController.h"
 #include "support/AppUnderTest.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -99,6 +103,54 @@ private slots:
                      qPrintable(details()));
         QTRY_COMPARE(app.toastText(), QStringLiteral("Command not carried out"));
         QCOMPARE(details(), QStringLiteral("Power On: the unit did not answer"));
+    }
+
+    void schedulesSpeakEnglish() {
+        auto unit = std::make_shared<registry::Device>();
+        unit->setDeviceName(QStringLiteral("Living room"));
+        unit->setIp(QStringLiteral("127.0.0.1"));
+        unit->setPort(9094);
+        unit->setStation(QStringLiteral("01"));
+        unit->setEUI(QStringLiteral("0006F000A9730100"));
+        testing::AppUnderTest app;
+        app.start({unit});
+        app.list()->showSchedulesOfDevice(unit);
+        auto *screen = qobject_cast<schedule::ui::ScheduleViewController *>(
+            app.navigation()->topViewController());
+        QVERIFY(screen);
+        QCOMPARE(screen->navigationItem()->title(), QStringLiteral("Schedules"));
+        QCOMPARE(screen->agentNoticeLabel()->text(),
+                 QStringLiteral("Schedules need splitac-agent running: systemctl --user enable "
+                                "--now splitac-agent"));
+        QCOMPARE(screen->emptyLabel()->text(),
+                 QStringLiteral("No schedules yet; add one with + at the top right"));
+
+        testing::AppUnderTest::tap(screen->addButton());
+        auto *form = qobject_cast<schedule::ui::ScheduleFormController *>(
+            app.navigation()->topViewController());
+        QVERIFY(form);
+        QCOMPARE(form->navigationItem()->title(), QStringLiteral("Add schedule"));
+        QCOMPARE(form->dayButtons()[0]->text(), QStringLiteral("Mon"));
+        QCOMPARE(form->dayButtons()[6]->accessibleName(), QStringLiteral("Sunday"));
+        QCOMPARE(form->powerBox()->itemText(0), QStringLiteral("Unchanged"));
+        QCOMPARE(form->speedBox()->itemText(4), QStringLiteral("High fan"));
+        testing::AppUnderTest::tap(form->saveButton());
+        QTRY_COMPARE(app.toastText(), QStringLiteral("Choose at least one day"));
+        testing::AppUnderTest::tap(form->dayButtons()[0]);
+        form->powerBox()->setCurrentIndex(1);
+        form->modeBox()->setCurrentIndex(2);
+        QVERIFY(app.shot(QStringLiteral("schedule-form-en.png")));
+        testing::AppUnderTest::tap(form->saveButton());
+        QTRY_COMPARE(app.navigation()->topViewController(), screen);
+        auto *row = static_cast<schedule::ui::ScheduleEntryCell *>(screen->tableView()->cellAt(0));
+        QVERIFY(row);
+        QCOMPARE(row->daysLabel()->text(), QStringLiteral("Mon"));
+        QCOMPARE(row->settingsLabel()->text(), QStringLiteral("On · Cool"));
+        QCOMPARE(row->lastRunLabel()->text(), QStringLiteral("Not run yet"));
+        QVERIFY(row->nextRunLabel()->text().startsWith(QStringLiteral("Next ")));
+        QCOMPARE(row->enabledButton()->text(), QStringLiteral("On"));
+        QCOMPARE(row->deleteButton()->text(), QStringLiteral("Delete"));
+        QVERIFY(app.shot(QStringLiteral("schedule-en.png")));
     }
 };
 

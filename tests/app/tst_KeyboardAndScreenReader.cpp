@@ -11,15 +11,19 @@
 #include "registry/ui/AddDeviceByEUIController.h"
 #include "registry/ui/DeviceTableViewCell.h"
 #include "registry/ui/EquipmentViewController.h"
+#include "schedule/ui/ScheduleFormController.h"
+#include "schedule/ui/ScheduleViewController.h"
 #include "support/AppUnderTest.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimeEdit>
 
 using namespace splitac;
 using namespace std::chrono_literals;
@@ -99,6 +103,16 @@ int namedButtons(QWidget *root) {
     return count;
 }
 
+// The panel's schedule button: the second button on the left of its bar, after back.
+QAbstractButton *scheduleButton(platform::ui::ViewController *panel) {
+    QList<QAbstractButton *> buttons;
+    for (auto *item : panel->navigationItem()->leftBarButtonItems()) {
+        if (auto *button = qobject_cast<QAbstractButton *>(item->customView()))
+            buttons << button;
+    }
+    return buttons.value(1);
+}
+
 // Presses Tab until target has the focus; false when a whole round of the focus chain passes.
 bool tabTo(QWidget *target) {
     for (int presses = 0; presses < 40; ++presses) {
@@ -168,6 +182,31 @@ private slots:
         checkScreen("information");
         press(Qt::Key_Escape);
         QTRY_COMPARE(rig.top(), panel);
+
+        // The unit's schedules, from the panel's bar, and their form.
+        QAbstractButton *schedules = scheduleButton(panel);
+        QVERIFY(schedules);
+        QCOMPARE(schedules->toolTip(), QStringLiteral("定时"));
+        Rig::tap(schedules);
+        auto *screen = qobject_cast<schedule::ui::ScheduleViewController *>(rig.top());
+        QVERIFY(screen);
+        QCOMPARE(screen->unitLabel()->text(), QStringLiteral("客厅"));
+        checkScreen("schedules");
+        Rig::tap(screen->addButton());
+        auto *entryForm = qobject_cast<schedule::ui::ScheduleFormController *>(rig.top());
+        QVERIFY(entryForm);
+        checkScreen("schedule form");
+        for (QWidget *field :
+             QList<QWidget *>{entryForm->timeEdit(), entryForm->powerBox(), entryForm->modeBox(),
+                              entryForm->temperatureBox(), entryForm->speedBox()}) {
+            const auto labels = entryForm->findChildren<QLabel *>();
+            QVERIFY(std::any_of(labels.cbegin(), labels.cend(),
+                                [field](const QLabel *label) { return label->buddy() == field; }));
+        }
+        press(Qt::Key_Escape);
+        QTRY_COMPARE(rig.top(), screen);
+        press(Qt::Key_Escape);
+        QTRY_COMPARE(rig.top(), panel);
         press(Qt::Key_Escape);
         QTRY_COMPARE(rig.top(), rig.list());
         // On the root screen Esc does nothing.
@@ -211,9 +250,11 @@ private slots:
         press(Qt::Key_Space);
         QTRY_VERIFY(panel->coldBtn2()->isEnabled() && panel->Btn2()->isEnabled());
         QAbstractButton *back = Rig::barButton(panel->navigationItem()->leftBarButtonItems());
+        QAbstractButton *schedules = scheduleButton(panel);
         QAbstractButton *info = Rig::barButton(panel->navigationItem()->rightBarButtonItems());
         // Top to bottom, left to right: the bar, the mode row, then the grid of buttons.
         const QList<QWidget *> reading = {back,
+                                          schedules,
                                           info,
                                           panel->autoBtn1(),
                                           panel->coldBtn2(),

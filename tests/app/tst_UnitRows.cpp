@@ -131,9 +131,10 @@ private slots:
         QTRY_VERIFY(app.list()->rowMenu() && app.list()->rowMenu()->isVisible());
         QCOMPARE(app.navigation()->topViewController(), app.list());
         const QList<QAction *> actions = app.list()->rowMenu()->actions();
-        QCOMPARE(actions.size(), 2);
+        QCOMPARE(actions.size(), 3);
         QCOMPARE(actions[0]->text(), QStringLiteral("编辑"));
-        QCOMPARE(actions[1]->text(), QStringLiteral("删除"));
+        QCOMPARE(actions[1]->text(), QStringLiteral("定时"));
+        QCOMPARE(actions[2]->text(), QStringLiteral("删除"));
         // The menu is a window of its own: drawn over the window's picture where it stands.
         QPixmap picture = window->grab();
         {

@@ -331,9 +331,19 @@ void ControlDeviceViewController::describeControls() {
 }
 
 void ControlDeviceViewController::setup() {
-    navigationItem()->setLeftBarButtonItems(extension::itemWithTarget(
-        this, [this] { pop(); }, QStringLiteral("navigationback"), QStringLiteral("navigationback"),
-        -8, tr("返回")));
+    // The unit's schedules sit beside the back button, so the bar reads left to right in the
+    // order Tab takes it.
+    navigationItem()->setLeftBarButtonItems(
+        extension::itemWithTarget(
+            this, [this] { pop(); }, QStringLiteral("navigationback"),
+            QStringLiteral("navigationback"), -8, tr("返回")) +
+        extension::itemWithTarget(
+            this,
+            [this] {
+                if (registry::ControlDeviceViewDelegate *list = delegate())
+                    list->showSchedulesOfDevice(device());
+            },
+            QStringLiteral("schedule"), QStringLiteral("schedule"), 0, tr("定时")));
     navigationItem()->setRightBarButtonItems(extension::itemWithTarget(
         this, [this] { getMore(); }, QStringLiteral("set"), QStringLiteral("set"), -8,
         tr("设备信息")));

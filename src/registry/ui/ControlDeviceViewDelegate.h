@@ -20,6 +20,8 @@ public:
         Q_UNUSED(inTemp);
         Q_UNUSED(current);
     }
+    // The user asks for the unit's schedules from its panel.
+    virtual void showSchedulesOfDevice(std::shared_ptr<Device> device) { Q_UNUSED(device); }
 };
 
 } // namespace splitac::registry

@@ -39,6 +39,9 @@ QPushButton *DeviceTableViewCell::delectBtn() const {
 QLabel *DeviceTableViewCell::stateLabel() const {
     return ui_->stateLabel;
 }
+QLabel *DeviceTableViewCell::nextRunLabel() const {
+    return ui_->nextRunLabel;
+}
 
 void DeviceTableViewCell::showState(const Device &device, bool offline) {
     using Kind = DeviceStateSummary::Kind;

@@ -28,6 +28,8 @@ public:
     QLabel *ipLabel() const;
     QPushButton *delectBtn() const;
     QLabel *stateLabel() const;
+    // The unit's next scheduled run ("07:30 开机"); empty without one.
+    QLabel *nextRunLabel() const;
 
     // Shows the unit's state as the list tells it: on in the active colour, off in dark grey,
     // offline in the inactive colour, nothing for a unit that never answered.

@@ -11,6 +11,9 @@
 #include "registry/ui/AddDeviceByEUIController.h"
 #include "registry/ui/DeviceTableViewCell.h"
 #include "registry/ui/OfflineAlert.h"
+#include "schedule/ScheduleClock.h"
+#include "schedule/ui/ScheduleViewController.h"
+#include "schedule/ui/UnitNextRun.h"
 
 #include "ui_EquipmentViewController.h"
 
@@ -20,6 +23,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 
 namespace splitac::registry {
 
@@ -183,6 +187,14 @@ void EquipmentViewController::showRowMenu(DeviceTableViewCell *cell, const QPoin
             editDeviceAtIndex(button->property("tag").toLongLong());
     });
     edit->setObjectName(QStringLiteral("editAction"));
+    if (schedules_.isValid()) {
+        QAction *schedules = menu->addAction(tr("定时"), this, [this, button] {
+            const qint64 index = button ? button->property("tag").toLongLong() : -1;
+            if (index >= 0 && index < model_.devices().size())
+                showSchedulesOfDevice(model_.devices().at(index));
+        });
+        schedules->setObjectName(QStringLiteral("schedulesAction"));
+    }
     QAction *remove = menu->addAction(tr("删除"), this, [this, button] {
         if (button)
             deleteDevice(button);
@@ -192,6 +204,42 @@ void EquipmentViewController::showRowMenu(DeviceTableViewCell *cell, const QPoin
     menu->popup(globalPos, edit);
     // Return at once chooses the first action; arrows move on from it.
     menu->setActiveAction(edit);
+}
+
+void EquipmentViewController::setScheduleContext(schedule::ui::ScheduleContext context) {
+    schedules_ = std::move(context);
+    scheduleFile_ = schedule::ui::CachedSchedules(schedules_.schedulesFilePath());
+    if (!scheduleTicker_) {
+        scheduleTicker_ = new QTimer(this);
+        scheduleTicker_->setInterval(60 * 1000);
+        connect(scheduleTicker_, &QTimer::timeout, this, [this] {
+            if (isViewLoaded() && isVisible())
+                tableView()->reloadData();
+        });
+        scheduleTicker_->start();
+    }
+}
+
+QString EquipmentViewController::nextRunText(const Device &device) {
+    if (!schedules_.isValid())
+        return {};
+    return schedule::ui::UnitNextRun::textOf(
+        scheduleFile_.entries(), {device.EUI(), device.station()},
+        schedule::ScheduleClock(schedules_.timeZone), schedules_.currentTime());
+}
+
+void EquipmentViewController::showSchedulesOfDevice(std::shared_ptr<Device> device) {
+    platform::ui::NavigationController *navigation = navigationController();
+    if (!device || !navigation || !schedules_.isValid())
+        return;
+    auto *screen = new schedule::ui::ScheduleViewController(
+        schedules_, {device->EUI(), device->station()}, device->deviceName());
+    // Once it is left, the rows show the next runs as now stored.
+    connect(screen, &QObject::destroyed, this, [this] {
+        if (isViewLoaded())
+            tableView()->reloadData();
+    });
+    navigation->pushViewController(screen, true);
 }
 
 void EquipmentViewController::deleteDevice(QAbstractButton *sender) {
@@ -230,10 +278,15 @@ EquipmentViewController::cellForRowAtIndexPath(platform::ui::TableView *tableVie
     cell->ipLabel()->setText(device.ip());
     cell->delectBtn()->setProperty("tag", indexPath.row);
     cell->showState(device, model_.isUnitOffline(device));
-    // What a screen reader says for the row: the unit, its address and its state.
+    cell->nextRunLabel()->setText(nextRunText(device));
+    // Without a next run the state stays centred in the row, as it was.
+    cell->nextRunLabel()->setVisible(!cell->nextRunLabel()->text().isEmpty());
+    // What a screen reader says for the row: the unit, its address, its state and next run.
     QStringList spoken{device.deviceName(), device.ip()};
     if (!cell->stateLabel()->text().isEmpty())
         spoken << cell->stateLabel()->text();
+    if (!cell->nextRunLabel()->text().isEmpty())
+        spoken << cell->nextRunLabel()->text();
     cell->setAccessibleName(spoken.join(QStringLiteral(", ")));
     return cell;
 }

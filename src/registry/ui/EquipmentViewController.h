@@ -6,6 +6,8 @@
 #include "registry/DeviceList.h"
 #include "registry/ui/AddDeviceByEUIDelegate.h"
 #include "registry/ui/ControlDeviceViewDelegate.h"
+#include "schedule/ui/CachedSchedules.h"
+#include "schedule/ui/ScheduleContext.h"
 
 #include <QPointer>
 
@@ -14,6 +16,7 @@
 
 class QAbstractButton;
 class QMenu;
+class QTimer;
 
 namespace Ui {
 class EquipmentViewController;
@@ -61,6 +64,9 @@ public:
     // Runs the network probe once, when the screen first appears.
     void setProbesNetworkOnFirstAppearance(bool probe) { probeOnAppear_ = probe; }
     void setControlPanelFactory(ControlPanelFactory factory) { panelFactory_ = std::move(factory); }
+    // Where the units' schedules are kept: rows show each unit's next run, and the row menu (and
+    // the panel) open a unit's schedule screen. None: no schedules.
+    void setScheduleContext(schedule::ui::ScheduleContext context);
 
     // Store operations.
     void addDeviceWithUserObj(std::shared_ptr<Device> device) override;
@@ -74,7 +80,9 @@ public:
     void deleteDevice(QAbstractButton *sender);
     // Opens the edit form for the unit at index.
     void editDeviceAtIndex(qint64 index);
-    // The row's actions ("编辑", "删除") as a menu at globalPos.
+    // Pushes the unit's schedule screen.
+    void showSchedulesOfDevice(std::shared_ptr<Device> device) override;
+    // The row's actions ("编辑", "定时", "删除") as a menu at globalPos.
     void showRowMenu(DeviceTableViewCell *cell, const QPoint &globalPos);
     // The row menu while it is open.
     QMenu *rowMenu() const;
@@ -103,6 +111,8 @@ protected:
 
 private:
     void reportWriteError(const platform::Error &error);
+    // "周二 07:30 开机": the unit's next scheduled run; empty without one.
+    QString nextRunText(const Device &device);
     // Shows an alert with one dismiss button once this screen is in its window.
     void showNotice(const QString &title, const QString &message);
 
@@ -114,6 +124,10 @@ private:
     bool probed_ = false;
     QPointer<QMenu> rowMenu_;
     QPointer<DeviceTableViewCell> rowMenuCell_;
+    schedule::ui::ScheduleContext schedules_;
+    schedule::ui::CachedSchedules scheduleFile_;
+    // Moves the rows' next runs on as time passes.
+    QTimer *scheduleTicker_ = nullptr;
 };
 
 } // namespace splitac::registry

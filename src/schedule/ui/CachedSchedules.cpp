@@ -1,0 +1,36 @@
+#include "schedule/ui/CachedSchedules.h"
+
+#include "schedule/ScheduleStore.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace splitac::schedule::ui {
+
+CachedSchedules::CachedSchedules(QString filePath)
+    : filePath_(std::move(filePath)) {}
+
+const QList<ScheduleEntry> &CachedSchedules::entries() {
+    if (filePath_.isEmpty())
+        return entries_;
+    const QFileInfo info(filePath_);
+    const QDateTime modified = info.exists() ? info.lastModified() : QDateTime();
+    const qint64 size = info.exists() ? info.size() : -1;
+    if (read_ && modified == modified_ && size == size_)
+        return entries_;
+    read_ = true;
+    modified_ = modified;
+    size_ = size;
+    // Only read, never moved aside: a file that cannot be decoded is the schedule screen's to
+    // tell about (ScheduleStore::load); the list just shows no runs.
+    entries_.clear();
+    QFile file(filePath_);
+    if (!file.open(QIODevice::ReadOnly))
+        return entries_;
+    QString why;
+    if (const auto decoded = ScheduleStore::decode(file.readAll(), &why))
+        entries_ = decoded->entries;
+    return entries_;
+}
+
+} // namespace splitac::schedule::ui
