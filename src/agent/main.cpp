@@ -1,9 +1,12 @@
 #include "agent/Agent.h"
 #include "agent/AgentOptions.h"
+#include "agent/MqttBridge.h"
 #include "agent/StopSignals.h"
+#include "mqtt/MqttConnection.h"
 #include "platform/ConsoleLog.h"
 
 #include <QCoreApplication>
+#include <QSysInfo>
 
 #include <cstdio>
 
@@ -44,13 +47,32 @@ int main(int argc, char *argv[]) {
         return 1;
     }
     agent::Agent agent(options);
-    QObject::connect(
-        &stopSignals, &agent::StopSignals::stopRequested, &application, [&agent](int signalNumber) {
-            qInfo().noquote() << QStringLiteral("%1: stopping; orders on their way are given up")
-                                     .arg(agent::StopSignals::signalName(signalNumber));
-            agent.stop();
-            QCoreApplication::exit(0);
-        });
+    // MQTT: the bridge follows the agent's watchers from the start; it connects once the agent
+    // runs (not for an agent that finds another one running).
+    std::unique_ptr<mqtt::MqttConnection> mqttConnection;
+    std::unique_ptr<agent::MqttBridge> mqttBridge;
+    if (options.mqtt) {
+        const agent::UnitTopics topics(options.mqttPrefix);
+        mqttConnection = std::make_unique<mqtt::MqttConnection>(
+            *options.mqtt,
+            QStringLiteral("splitac-agent-%1-%2")
+                .arg(QSysInfo::machineHostName())
+                .arg(QCoreApplication::applicationPid()),
+            mqtt::MqttConnection::LastWill{topics.agentAvailability(), "offline", true});
+        mqttBridge =
+            std::make_unique<agent::MqttBridge>(*mqttConnection, topics, options.discovery);
+        mqttBridge->attach(agent);
+    }
+    QObject::connect(&stopSignals, &agent::StopSignals::stopRequested, &application,
+                     [&agent, &mqttBridge](int signalNumber) {
+                         qInfo().noquote()
+                             << QStringLiteral("%1: stopping; orders on their way are given up")
+                                    .arg(agent::StopSignals::signalName(signalNumber));
+                         if (mqttBridge)
+                             mqttBridge->stop(); // "offline" and a goodbye before the units go
+                         agent.stop();
+                         QCoreApplication::exit(0);
+                     });
 
     QString message;
     switch (agent.start(&message)) {
@@ -63,6 +85,12 @@ int main(int argc, char *argv[]) {
     case agent::Agent::StartOutcome::Running:
         qInfo().noquote() << message;
         break;
+    }
+    if (mqttBridge) {
+        if (const platform::Error error = mqttBridge->start()) {
+            qInfo().noquote() << QStringLiteral("mqtt: %1").arg(error.localizedDescription());
+            return 1;
+        }
     }
     const int status = QCoreApplication::exec();
     qInfo().noquote() << QStringLiteral("agent stopped");
