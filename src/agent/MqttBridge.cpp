@@ -40,7 +40,7 @@ struct MqttBridge::Unit {
     // The connections to the watcher's session end with this.
     std::unique_ptr<QObject> context = std::make_unique<QObject>();
     bool stateRead = false; // a state answer came in this run: the record is the unit's
-    bool measured = false;
+    UnitStateMessage::Known known;
     QDateTime readAt;
     std::optional<bool> online;
     bool publishQueued = false;
@@ -121,6 +121,7 @@ void MqttBridge::addUnit(UnitWatcher *watcher) {
     auto unit = std::make_unique<Unit>();
     unit->watcher = watcher;
     unit->id = *id;
+    unit->known = UnitStateMessage::Known::fromRecord(record);
     Unit *raw = unit.get();
     control::ControlSession &session = watcher->session();
     connect(&session, &control::ControlSession::replyDecoded, raw->context.get(),
@@ -229,13 +230,12 @@ void MqttBridge::onReply(Unit &unit, const control::ReplyEffects &effects) {
         unit.stateRead = true;
         break;
     case control::ReplyEffects::Kind::MeasurementAnswer:
-        unit.measured = true;
-        break;
     case control::ReplyEffects::Kind::WriteEcho:
         break;
     case control::ReplyEffects::Kind::Unrecognised:
         return;
     }
+    unit.known.learn(effects);
     unit.readAt = QDateTime::currentDateTimeUtc();
     setOnline(unit, true);
     // The replies of one poll (state, measurements, echoes) come close together: one message
@@ -256,7 +256,7 @@ void MqttBridge::publishState(Unit &unit) {
     if (!unit.watcher)
         return;
     publishRetained(topics_.state(unit.id),
-                    UnitStateMessage::of(*unit.watcher->unit(), unit.measured, unit.readAt));
+                    UnitStateMessage::of(*unit.watcher->unit(), unit.known, unit.readAt));
 }
 
 void MqttBridge::setOnline(Unit &unit, bool online) {

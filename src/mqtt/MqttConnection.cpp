@@ -177,13 +177,14 @@ void MqttConnection::connectNow() {
         scheduleRetry(libraryText(result));
 }
 
-void MqttConnection::scheduleRetry(const QString &reason) {
+void MqttConnection::scheduleRetry(const QString &reason, bool tell) {
     if (!open_ || retryTimer_.isActive())
         return;
     const std::chrono::milliseconds delay = nextRetryDelay_;
     nextRetryDelay_ = std::min(nextRetryDelay_ * 2, longestRetryDelay_);
     retryTimer_.start(delay);
-    emit connectionFailed(reason, delay);
+    if (tell)
+        emit connectionFailed(reason, delay);
 }
 
 void MqttConnection::onConnectCallback(struct mosquitto *, void *self, int result) {
@@ -224,8 +225,11 @@ void MqttConnection::handleDisconnect(int result) {
         result == MOSQ_ERR_SUCCESS ? QStringLiteral("the broker closed it") : libraryText(result);
     if (wasConnected) {
         emit disconnected(reason);
-        // A connection that was up is tried again at once, then with the back-off.
+        // A connection that was up is tried again soon, then with the back-off; the loss has
+        // been told.
         nextRetryDelay_ = firstRetryDelay_;
+        scheduleRetry(reason, /*tell=*/false);
+        return;
     }
     scheduleRetry(reason);
 }

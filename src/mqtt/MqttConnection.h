@@ -83,7 +83,8 @@ private:
     void connectNow();
     void handleConnack(int result);
     void handleDisconnect(int result);
-    void scheduleRetry(const QString &reason);
+    // Tries again after the back-off; `tell` emits connectionFailed.
+    void scheduleRetry(const QString &reason, bool tell = true);
     // After every call into the library: the notifiers follow its socket, the write notifier is
     // on only while it has bytes to send.
     void syncNotifiers();
