@@ -65,6 +65,8 @@ platform::Error MqttConnection::open() {
         return fail(QStringLiteral("the MQTT client cannot be made: %1")
                         .arg(QString::fromLocal8Bit(std::strerror(errno))));
     mosquitto_int_option(client_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+    // A state message goes out when the unit has confirmed a command, not after Nagle's wait.
+    mosquitto_int_option(client_, MOSQ_OPT_TCP_NODELAY, 1);
     int result = MOSQ_ERR_SUCCESS;
     if (!settings_.user.isEmpty()) {
         const QByteArray password = settings_.password.toUtf8();
