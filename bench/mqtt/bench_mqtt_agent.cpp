@@ -247,7 +247,6 @@ int main(int argc, char **argv) {
                 agentArguments << QStringLiteral("--mqtt")
                                << QStringLiteral("mqtt://127.0.0.1:%1").arg(broker.port());
             QProcess agent;
-            agent.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             agent.setStandardErrorFile(QProcess::nullDevice());
             agent.start(QStringLiteral(SPLITAC_AGENT), agentArguments);
             if (!agent.waitForStarted(10000))

@@ -111,6 +111,8 @@ QString SoakRun::episodeName(Episode episode) {
         return QStringLiteral("wall remote");
     case Episode::RefusingUnit:
         return QStringLiteral("refusing unit");
+    case Episode::AgentOverMqtt:
+        return QStringLiteral("agent over MQTT");
     }
     return {};
 }
@@ -281,6 +283,16 @@ bool SoakRun::setUp() {
 }
 
 void SoakRun::tearDown() {
+    if (agentMqtt_) {
+        const AgentMqttFigures &mqtt = agentMqtt_->figures();
+        figures_.mqttEpisodes = mqtt.episodes;
+        figures_.mqttCommandsPublished = mqtt.commandsPublished;
+        figures_.mqttCommandsConfirmed = mqtt.commandsConfirmed;
+        figures_.mqttCommandsLost = mqtt.commandsLost;
+        figures_.mqttBrokerRestarts = mqtt.brokerRestarts;
+        figures_.mqttWorstReconnectMs = mqtt.worstReconnectMs;
+        agentMqtt_.reset();
+    }
     watcher_.reset();
     delegate_.reset();
     defaults_.reset();
@@ -511,6 +523,8 @@ void SoakRun::beginEpisode(Episode episode) {
             break;
         }
         break;
+    case Episode::AgentOverMqtt:
+        break; // the broker restarts, the gateway behaves
     }
     rig_.gateway().setFaults(faults);
 }
@@ -849,7 +863,7 @@ SoakFigures SoakRun::run() {
         Episode::Delay,          Episode::Silence,        Episode::CloseAfter,  Episode::Refuse,
         Episode::Garbage,        Episode::Exception,      Episode::Split,       Episode::Pair,
         Episode::GatewayRestart, Episode::ServiceRestart, Episode::SlowService, Episode::WallRemote,
-        Episode::RefusingUnit};
+        Episode::RefusingUnit,   Episode::AgentOverMqtt};
     while (clock_.elapsed() < total && figures_.failures.size() < 20) {
         changeMeasurements();
         const Episode episode = Episodes[random_.bounded(int(std::size(Episodes)))];
@@ -857,7 +871,14 @@ SoakFigures SoakRun::run() {
             std::printf("%7.1f s: %s\n", clock_.elapsed() / 1000.0,
                         qPrintable(episodeName(episode)));
         beginEpisode(episode);
-        if (episode == Episode::WallRemote) {
+        if (episode == Episode::AgentOverMqtt) {
+            // The panel's taps go on between the episode's own steps.
+            if (!agentMqtt_)
+                agentMqtt_ = std::make_unique<AgentMqttEpisode>(rig_.gateway(), rig_.gatewayPort(),
+                                                                rig_.endpoint(),
+                                                                options_.pollInterval, random_);
+            agentMqtt_->run([this](qint64 ms) { paceWithTaps(ms); }, &figures_.failures);
+        } else if (episode == Episode::WallRemote) {
             // Remote changes between the taps of the episode.
             for (int change = 0; change < 3; ++change) {
                 paceWithTaps(300 + random_.bounded(1000));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AgentMqttEpisode.h"
 #include "SoakFigures.h"
 
 #include "control/CommandEnd.h"
@@ -76,7 +77,8 @@ private:
         ServiceRestart,
         SlowService,
         WallRemote,
-        RefusingUnit
+        RefusingUnit,
+        AgentOverMqtt
     };
     static QString episodeName(Episode episode);
 
@@ -140,6 +142,8 @@ private:
     std::unique_ptr<app::AppDelegate> delegate_;
     // The gateway, the service and the front the panel asks it through (which can make it slow).
     testing::UnitRig rig_;
+    // splitac-agent with MQTT on the list's second unit, made at its first episode.
+    std::unique_ptr<AgentMqttEpisode> agentMqtt_;
     registry::DeviceList seed_;
     tools::gateway::UnitAddress openUnit_;
     QPointer<control::ControlDeviceViewController> panel_;

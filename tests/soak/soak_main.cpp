@@ -121,6 +121,13 @@ int main(int argc, char **argv) {
         static_cast<long long>(figures.heapEndKiB - figures.heapStartKiB),
         static_cast<long long>(figures.heapFreeEndKiB), figures.windowObjectsStart,
         figures.windowObjectsEnd);
+    std::printf("  agent over MQTT: %d episodes, %d commands published, %d held by the unit and "
+                "shown on the state topic, %d lost while a connection was down; %d broker "
+                "restarts, worst reconnect %lld ms; no command written more often than "
+                "published\n",
+                figures.mqttEpisodes, figures.mqttCommandsPublished, figures.mqttCommandsConfirmed,
+                figures.mqttCommandsLost, figures.mqttBrokerRestarts,
+                static_cast<long long>(figures.mqttWorstReconnectMs));
     std::printf("  app warnings: %d\n", figures.warnings);
     for (const QString &failure : figures.failures)
         std::printf("  FAILED: %s\n", qPrintable(failure));
