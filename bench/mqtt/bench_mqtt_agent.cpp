@@ -10,8 +10,8 @@
 // the ratio of medians.
 //
 // CPU: the built splitac-agent with 5 units at the default poll interval (60 s), with --mqtt
-// against the same agent without it, taking turns; CPU time (user + system, /proc/PID/stat) over
-// S seconds after a 5-s warm-up, as ms per minute.
+// against the same agent without it, taking turns; CPU time (the run time of its threads,
+// /proc/PID/task/*/schedstat) over S seconds after a 5-s warm-up, as ms per minute.
 
 #include "agent/Agent.h"
 #include "agent/MqttBridge.h"
@@ -26,6 +26,7 @@
 #include "support/MosquittoBroker.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -86,18 +87,19 @@ bool writeList(const QTemporaryDir &dir, quint16 gatewayPort, int count) {
     return registry::DeviceListStorage(defaults).save(devices).isNull();
 }
 
-// CPU time (user + system) of a process so far, in ms.
+// CPU time of a process so far, in ms: the run time of each of its threads from
+// /proc/PID/task/*/schedstat (nanoseconds; /proc/PID/stat counts in ticks of 10 ms, too coarse
+// for an agent that is idle most of the minute).
 double cpuMs(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray text = stat.readAll();
-    // Fields after the command name (which may hold spaces) start after its ')'.
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return -1;
-    const double ticks = fields[11].toDouble() + fields[12].toDouble(); // utime, stime
-    return ticks * 1000.0 / double(::sysconf(_SC_CLK_TCK));
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    double ns = 0;
+    const QStringList threads = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &thread : threads) {
+        QFile schedstat(tasks.filePath(thread + QStringLiteral("/schedstat")));
+        if (schedstat.open(QIODevice::ReadOnly))
+            ns += schedstat.readAll().split(' ').value(0).toDouble();
+    }
+    return threads.isEmpty() ? -1 : ns / 1e6;
 }
 
 } // namespace
