@@ -62,17 +62,18 @@ int main(int argc, char *argv[]) {
         mqttBridge =
             std::make_unique<agent::MqttBridge>(*mqttConnection, topics, options.discovery);
         mqttBridge->attach(agent);
+        // Connected before the agent's own stop below, so it runs first: "offline" and a
+        // goodbye before the units go.
+        QObject::connect(&stopSignals, &agent::StopSignals::stopRequested, &application,
+                         [&mqttBridge] { mqttBridge->stop(); });
     }
-    QObject::connect(&stopSignals, &agent::StopSignals::stopRequested, &application,
-                     [&agent, &mqttBridge](int signalNumber) {
-                         qInfo().noquote()
-                             << QStringLiteral("%1: stopping; orders on their way are given up")
-                                    .arg(agent::StopSignals::signalName(signalNumber));
-                         if (mqttBridge)
-                             mqttBridge->stop(); // "offline" and a goodbye before the units go
-                         agent.stop();
-                         QCoreApplication::exit(0);
-                     });
+    QObject::connect(
+        &stopSignals, &agent::StopSignals::stopRequested, &application, [&agent](int signalNumber) {
+            qInfo().noquote() << QStringLiteral("%1: stopping; orders on their way are given up")
+                                     .arg(agent::StopSignals::signalName(signalNumber));
+            agent.stop();
+            QCoreApplication::exit(0);
+        });
 
     QString message;
     switch (agent.start(&message)) {
