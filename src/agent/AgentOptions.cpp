@@ -1,5 +1,6 @@
 #include "agent/AgentOptions.h"
 
+#include "agent/UnitTopics.h"
 #include "platform/UserDefaults.h"
 
 #include <QCommandLineParser>
@@ -42,7 +43,29 @@ AgentOptions AgentOptions::parse(const QStringList &arguments) {
         QStringLiteral("seconds"));
     const QCommandLineOption version(QStringLiteral("version"),
                                      QStringLiteral("Print the version and quit."));
-    parser.addOptions({help, version, configDir, checksumService, pollInterval});
+    const QCommandLineOption mqttUrl(
+        QStringLiteral("mqtt"),
+        QStringLiteral("Publish every unit and take commands on the MQTT broker at <url>, "
+                       "mqtt://[user@]host[:port] or mqtts://... (ports 1883 and 8883)."),
+        QStringLiteral("url"));
+    const QCommandLineOption mqttPasswordFile(
+        QStringLiteral("mqtt-password-file"),
+        QStringLiteral("The MQTT user's password is the first line of <file>, which only its "
+                       "owner may read."),
+        QStringLiteral("file"));
+    const QCommandLineOption mqttCa(QStringLiteral("mqtt-ca"),
+                                    QStringLiteral("Trust the certificate authorities in <file> "
+                                                   "for mqtts:// (default the system's)."),
+                                    QStringLiteral("file"));
+    const QCommandLineOption mqttPrefix(
+        QStringLiteral("mqtt-prefix"),
+        QStringLiteral("The units' topics start with <prefix> (default splitac)."),
+        QStringLiteral("prefix"));
+    const QCommandLineOption noDiscovery(
+        QStringLiteral("no-discovery"),
+        QStringLiteral("Do not announce the units to Home Assistant (MQTT discovery)."));
+    parser.addOptions({help, version, configDir, checksumService, pollInterval, mqttUrl,
+                       mqttPasswordFile, mqttCa, mqttPrefix, noDiscovery});
 
     AgentOptions options;
     const auto refuse = [&options](const QString &why) {
@@ -82,6 +105,44 @@ AgentOptions AgentOptions::parse(const QStringList &arguments) {
                               .arg(parser.value(pollInterval)));
         options.pollInterval = std::chrono::seconds(seconds);
     }
+    if (!parser.isSet(mqttUrl)) {
+        for (const QCommandLineOption *option :
+             {&mqttPasswordFile, &mqttCa, &mqttPrefix, &noDiscovery})
+            if (parser.isSet(*option))
+                return refuse(
+                    QStringLiteral("--%1 needs --mqtt").arg(option->names().constFirst()));
+        return options;
+    }
+    QString why;
+    options.mqtt = mqtt::BrokerSettings::fromUrl(parser.value(mqttUrl), &why);
+    if (!options.mqtt)
+        return refuse(why);
+    if (parser.isSet(mqttPasswordFile)) {
+        if (options.mqtt->user.isEmpty())
+            return refuse(QStringLiteral("--mqtt-password-file needs the user in the URL "
+                                         "(mqtt://user@host)"));
+        const std::optional<QString> password =
+            mqtt::BrokerSettings::readPasswordFile(parser.value(mqttPasswordFile), &why);
+        if (!password)
+            return refuse(why);
+        options.mqtt->password = *password;
+    }
+    if (parser.isSet(mqttCa)) {
+        if (!options.mqtt->tls)
+            return refuse(QStringLiteral("--mqtt-ca is for mqtts:// only"));
+        options.mqtt->caFile = parser.value(mqttCa);
+        if (!QFileInfo(options.mqtt->caFile).isReadable())
+            return refuse(QStringLiteral("--mqtt-ca: %1 cannot be read")
+                              .arg(QDir::toNativeSeparators(options.mqtt->caFile)));
+    }
+    if (parser.isSet(mqttPrefix)) {
+        options.mqttPrefix = parser.value(mqttPrefix);
+        if (!UnitTopics::isValidPrefix(options.mqttPrefix))
+            return refuse(QStringLiteral("--mqtt-prefix takes topic levels of A-Z, a-z, 0-9, _ "
+                                         "and - joined by /, not '%1'")
+                              .arg(options.mqttPrefix));
+    }
+    options.discovery = !parser.isSet(noDiscovery);
     return options;
 }
 

@@ -1,9 +1,12 @@
 #include "agent/Agent.h"
 #include "agent/AgentOptions.h"
+#include "agent/MqttBridge.h"
 #include "agent/StopSignals.h"
+#include "mqtt/MqttConnection.h"
 #include "platform/ConsoleLog.h"
 
 #include <QCoreApplication>
+#include <QSysInfo>
 
 #include <cstdio>
 
@@ -44,6 +47,26 @@ int main(int argc, char *argv[]) {
         return 1;
     }
     agent::Agent agent(options);
+    // MQTT: the bridge follows the agent's watchers from the start; it connects once the agent
+    // runs (not for an agent that finds another one running).
+    std::unique_ptr<mqtt::MqttConnection> mqttConnection;
+    std::unique_ptr<agent::MqttBridge> mqttBridge;
+    if (options.mqtt) {
+        const agent::UnitTopics topics(options.mqttPrefix);
+        mqttConnection = std::make_unique<mqtt::MqttConnection>(
+            *options.mqtt,
+            QStringLiteral("splitac-agent-%1-%2")
+                .arg(QSysInfo::machineHostName())
+                .arg(QCoreApplication::applicationPid()),
+            mqtt::MqttConnection::LastWill{topics.agentAvailability(), "offline", true});
+        mqttBridge =
+            std::make_unique<agent::MqttBridge>(*mqttConnection, topics, options.discovery);
+        mqttBridge->attach(agent);
+        // Connected before the agent's own stop below, so it runs first: "offline" and a
+        // goodbye before the units go.
+        QObject::connect(&stopSignals, &agent::StopSignals::stopRequested, &application,
+                         [&mqttBridge] { mqttBridge->stop(); });
+    }
     QObject::connect(
         &stopSignals, &agent::StopSignals::stopRequested, &application, [&agent](int signalNumber) {
             qInfo().noquote() << QStringLiteral("%1: stopping; orders on their way are given up")
@@ -63,6 +86,12 @@ int main(int argc, char *argv[]) {
     case agent::Agent::StartOutcome::Running:
         qInfo().noquote() << message;
         break;
+    }
+    if (mqttBridge) {
+        if (const platform::Error error = mqttBridge->start()) {
+            qInfo().noquote() << QStringLiteral("mqtt: %1").arg(error.localizedDescription());
+            return 1;
+        }
     }
     const int status = QCoreApplication::exec();
     qInfo().noquote() << QStringLiteral("agent stopped");

@@ -8,6 +8,8 @@
 #include "schedule/AgentPresence.h"
 #include "schedule/RunLog.h"
 #include "schedule/ScheduleStore.h"
+#include "support/MosquittoBroker.h"
+#include "support/MqttPeer.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -71,12 +73,22 @@ public:
         const registry::DeviceList devices = registry::DeviceListStorage(defaults).load().devices;
         return devices.isEmpty() ? nullptr : devices.constFirst();
     }
-    void start(QProcess &agent) const {
+    void start(QProcess &agent, const QStringList &extra = {}) const {
         agent.start(QStringLiteral(SPLITAC_AGENT),
-                    {QStringLiteral("--config-dir"), config_.path(),
-                     QStringLiteral("--checksum-service"),
-                     QStringLiteral("http://127.0.0.1:%1").arg(service_.port()),
-                     QStringLiteral("--poll-interval"), QStringLiteral("1")});
+                    QStringList{QStringLiteral("--config-dir"), config_.path(),
+                                QStringLiteral("--checksum-service"),
+                                QStringLiteral("http://127.0.0.1:%1").arg(service_.port()),
+                                QStringLiteral("--poll-interval"), QStringLiteral("1")} +
+                        extra);
+    }
+    // A file in the config folder holding `content`, with these permissions.
+    QString writeFile(const QString &name, const QByteArray &content,
+                      QFile::Permissions permissions) const {
+        QFile file(config_.filePath(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+            return {};
+        file.close();
+        return file.setPermissions(permissions) ? file.fileName() : QString();
     }
 
 private:
@@ -189,6 +201,108 @@ private slots:
         const QString log = QString::fromUtf8(second.readAllStandardError());
         QVERIFY2(log.contains(QStringLiteral("found unfinished, resumed")), qPrintable(log));
         QVERIFY2(log.contains(QStringLiteral(": done")), qPrintable(log));
+    }
+
+    // A password file group or others may read is refused before anything starts: status 2
+    // and a line that says why, without the password.
+    void refusesAPasswordFileOthersCanRead_data() {
+        QTest::addColumn<int>("permissions");
+        QTest::newRow("group may read")
+            << int(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+        QTest::newRow("others may read")
+            << int(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+    }
+    void refusesAPasswordFileOthersCanRead() {
+        QFETCH(int, permissions);
+        Rig rig;
+        const QString passwordFile = rig.writeFile(QStringLiteral("mqtt-password"), "hunter2\n",
+                                                   QFile::Permissions(permissions));
+        QVERIFY(!passwordFile.isEmpty());
+        QProcess agent;
+        rig.start(agent, {QStringLiteral("--mqtt"), QStringLiteral("mqtt://splitac@127.0.0.1:1"),
+                          QStringLiteral("--mqtt-password-file"), passwordFile});
+        QVERIFY(agent.waitForFinished(20000));
+        QCOMPARE(agent.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(agent.exitCode(), 2);
+        const QString said =
+            QString::fromUtf8(agent.readAllStandardError() + agent.readAllStandardOutput());
+        QVERIFY2(said.contains(QStringLiteral("group or others may read it")), qPrintable(said));
+        QVERIFY2(!said.contains(QStringLiteral("hunter2")), qPrintable(said));
+        QCOMPARE(schedule::AgentPresence::runningAgent(rig.folder()), std::nullopt);
+    }
+
+    // The program on a broker that takes only its user with the password from the file: it
+    // logs in, announces the unit, delivers a command given over MQTT, and on SIGTERM leaves
+    // "offline" as its availability, never writing the password to its log.
+    void publishesOnAPasswordProtectedBroker() {
+        Rig rig;
+        testing::MosquittoBroker broker;
+        QVERIFY(broker.addUser(QStringLiteral("splitac"), QStringLiteral("hunter2")));
+        QVERIFY(broker.start());
+        const QString passwordFile = rig.writeFile(QStringLiteral("mqtt-password"), "hunter2\n",
+                                                   QFile::ReadOwner | QFile::WriteOwner);
+        QVERIFY(!passwordFile.isEmpty());
+        QProcess agent;
+        rig.start(agent, {QStringLiteral("--mqtt"),
+                          QStringLiteral("mqtt://splitac@127.0.0.1:%1").arg(broker.port()),
+                          QStringLiteral("--mqtt-password-file"), passwordFile,
+                          QStringLiteral("--mqtt-prefix"), QStringLiteral("home/ac")});
+        QVERIFY(agent.waitForStarted());
+
+        testing::MqttPeer peer(broker.port(), QStringLiteral("splitac"), QStringLiteral("hunter2"));
+        QVERIFY(peer.subscribe({QStringLiteral("homeassistant/#"), QStringLiteral("home/ac/#")}));
+        const QString id = EUI + QStringLiteral("_01");
+        QTRY_VERIFY_WITH_TIMEOUT(
+            peer.last(QStringLiteral("homeassistant/climate/splitac_%1/config").arg(id)), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(peer.last(QStringLiteral("home/ac/availability")), 20000);
+        QCOMPARE(peer.last(QStringLiteral("home/ac/availability"))->payload, QByteArray("online"));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            peer.lastJson(QStringLiteral("home/ac/%1/state").arg(id))[QStringLiteral("temperature")]
+                .toInt(),
+            22, 20000);
+
+        QVERIFY(peer.publish(QStringLiteral("home/ac/%1/set/temperature").arg(id), "19"));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            peer.lastJson(QStringLiteral("home/ac/%1/state").arg(id))[QStringLiteral("temperature")]
+                .toInt(),
+            19, 20000);
+        QCOMPARE(rig.registers().setTemperature, 19);
+        QCOMPARE(rig.gateway().receivedRequests().count(QStringLiteral("010600030013")), 1);
+
+        QCOMPARE(::kill(pid_t(agent.processId()), SIGTERM), 0);
+        QVERIFY(agent.waitForFinished(5000));
+        QCOMPARE(agent.exitCode(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(peer.last(QStringLiteral("home/ac/availability"))->payload,
+                                  QByteArray("offline"), 10000);
+        const QString log = QString::fromUtf8(agent.readAllStandardError());
+        QVERIFY2(log.contains(QStringLiteral("mqtt: connected to mqtt://splitac@127.0.0.1")),
+                 qPrintable(log));
+        QVERIFY2(!log.contains(QStringLiteral("hunter2")), qPrintable(log));
+        QVERIFY2(broker.log().contains(QStringLiteral("u'splitac'")), qPrintable(broker.log()));
+    }
+
+    // Killed without a goodbye, the program's last will says "offline" for it.
+    void lastWillSaysOfflineWhenKilled() {
+        Rig rig;
+        testing::MosquittoBroker broker;
+        QVERIFY(broker.start());
+        QProcess agent;
+        rig.start(agent, {QStringLiteral("--mqtt"),
+                          QStringLiteral("mqtt://127.0.0.1:%1").arg(broker.port()),
+                          QStringLiteral("--no-discovery")});
+        QVERIFY(agent.waitForStarted());
+        testing::MqttPeer peer(broker.port());
+        QVERIFY(peer.subscribe({QStringLiteral("#")}));
+        QTRY_VERIFY_WITH_TIMEOUT(peer.last(QStringLiteral("splitac/availability")), 20000);
+        QCOMPARE(peer.last(QStringLiteral("splitac/availability"))->payload, QByteArray("online"));
+        agent.kill();
+        QVERIFY(agent.waitForFinished(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(peer.last(QStringLiteral("splitac/availability"))->payload,
+                                  QByteArray("offline"), 10000);
+        // --no-discovery: nothing for Home Assistant.
+        for (const auto &message : peer.messages())
+            QVERIFY2(!message.topic.startsWith(QStringLiteral("homeassistant/")),
+                     qPrintable(message.topic));
     }
 };
 

@@ -64,6 +64,13 @@ struct SoakFigures {
     int agentPollsLeftToPanel = 0;
     int warnings = 0; // qWarning and worse from the app while it ran
     QStringList failures;
+    // The agent-over-MQTT episodes (AgentMqttEpisode).
+    int mqttEpisodes = 0;
+    int mqttCommandsPublished = 0;
+    int mqttCommandsConfirmed = 0;
+    int mqttCommandsLost = 0;
+    int mqttBrokerRestarts = 0;
+    qint64 mqttWorstReconnectMs = -1;
 
     bool passed() const { return failures.isEmpty(); }
 };

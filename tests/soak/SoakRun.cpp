@@ -50,8 +50,10 @@ using tools::gateway::UnitRegisters;
 namespace {
 
 const QString OpenEUI = testing::UnitRig::EUI;
-// The unit the agent's schedules run on: the open unit's EUI, another station.
-const QString ScheduledStation = QStringLiteral("02");
+// The unit the agent's schedules run on: the list's third (the MQTT episode's agent has the
+// second), never opened in the app.
+const QString ScheduledEUI = QStringLiteral("0006F000A9730200");
+const QString ScheduledStation = QStringLiteral("01");
 
 std::shared_ptr<registry::Device> makeUnit(const QString &name, quint16 port, const QString &eui,
                                            const QString &station) {
@@ -117,6 +119,8 @@ QString SoakRun::episodeName(Episode episode) {
         return QStringLiteral("wall remote");
     case Episode::RefusingUnit:
         return QStringLiteral("refusing unit");
+    case Episode::AgentOverMqtt:
+        return QStringLiteral("agent over MQTT");
     }
     return {};
 }
@@ -311,7 +315,7 @@ bool SoakRun::startAgent() {
         const QDateTime due = firstMinute.addSecs(60 * m);
         schedule::ScheduleEntry entry;
         entry.id = QStringLiteral("s%1").arg(m);
-        entry.unit = {OpenEUI, ScheduledStation};
+        entry.unit = {ScheduledEUI, ScheduledStation};
         entry.days = *schedule::ScheduleEntry::parseDays(QStringLiteral("daily"), nullptr);
         entry.at = due.time();
         entry.settings = kinds[int(m % kinds.size())];
@@ -353,10 +357,10 @@ void SoakRun::onAgentWatcher(agent::UnitWatcher *watcher) {
         });
         connect(watcher, &agent::UnitWatcher::pollLeftToPanel, this,
                 [this] { ++figures_.agentPollsLeftToPanel; });
-    } else if (unit.EUI() == OpenEUI && unit.station() == ScheduledStation) {
+    } else if (unit.EUI() == ScheduledEUI && unit.station() == ScheduledStation) {
         connect(&watcher->session(), &control::ControlSession::frameSent, this,
                 [this](const QString &frameText) {
-                    const QString order = frameText.mid(6 + OpenEUI.size() + 2, 10);
+                    const QString order = frameText.mid(6 + ScheduledEUI.size() + 2, 10);
                     if (!control::OrderQueue::isRead(order))
                         ++agentWrites_[order];
                 });
@@ -427,6 +431,16 @@ void SoakRun::checkScheduleRuns() {
 }
 
 void SoakRun::tearDown() {
+    if (agentMqtt_) {
+        const AgentMqttFigures &mqtt = agentMqtt_->figures();
+        figures_.mqttEpisodes = mqtt.episodes;
+        figures_.mqttCommandsPublished = mqtt.commandsPublished;
+        figures_.mqttCommandsConfirmed = mqtt.commandsConfirmed;
+        figures_.mqttCommandsLost = mqtt.commandsLost;
+        figures_.mqttBrokerRestarts = mqtt.brokerRestarts;
+        figures_.mqttWorstReconnectMs = mqtt.worstReconnectMs;
+        agentMqtt_.reset();
+    }
     agent_.reset();
     watcher_.reset();
     delegate_.reset();
@@ -664,6 +678,8 @@ void SoakRun::beginEpisode(Episode episode) {
             break;
         }
         break;
+    case Episode::AgentOverMqtt:
+        break; // the broker restarts, the gateway behaves
     }
     rig_.gateway().setFaults(faults);
 }
@@ -1008,7 +1024,7 @@ SoakFigures SoakRun::run() {
         Episode::Delay,          Episode::Silence,        Episode::CloseAfter,  Episode::Refuse,
         Episode::Garbage,        Episode::Exception,      Episode::Split,       Episode::Pair,
         Episode::GatewayRestart, Episode::ServiceRestart, Episode::SlowService, Episode::WallRemote,
-        Episode::RefusingUnit};
+        Episode::RefusingUnit,   Episode::AgentOverMqtt};
     while (clock_.elapsed() < total && figures_.failures.size() < 20) {
         changeMeasurements();
         const Episode episode = Episodes[random_.bounded(int(std::size(Episodes)))];
@@ -1016,7 +1032,14 @@ SoakFigures SoakRun::run() {
             std::printf("%7.1f s: %s\n", clock_.elapsed() / 1000.0,
                         qPrintable(episodeName(episode)));
         beginEpisode(episode);
-        if (episode == Episode::WallRemote) {
+        if (episode == Episode::AgentOverMqtt) {
+            // The panel's taps go on between the episode's own steps.
+            if (!agentMqtt_)
+                agentMqtt_ = std::make_unique<AgentMqttEpisode>(rig_.gateway(), rig_.gatewayPort(),
+                                                                rig_.endpoint(),
+                                                                options_.pollInterval, random_);
+            agentMqtt_->run([this](qint64 ms) { paceWithTaps(ms); }, &figures_.failures);
+        } else if (episode == Episode::WallRemote) {
             // Remote changes between the taps of the episode.
             for (int change = 0; change < 3; ++change) {
                 paceWithTaps(300 + random_.bounded(1000));

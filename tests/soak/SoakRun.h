@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AgentMqttEpisode.h"
 #include "SoakFigures.h"
 
 #include "control/CommandEnd.h"
@@ -57,8 +58,8 @@ struct SoakOptions {
 // that the unit ends in the last of (tap, remote change) after each calm period with no command
 // written more than three times, and measures how fast the panel recovers after each fault ends.
 // Beside the app, splitac-agent's library watches the same folder, leaves the open unit to the
-// panel and runs a schedule entry every minute on a second unit: every entry due is delivered or
-// recorded as not, none twice.
+// panel and runs a schedule entry every minute on the list's third unit: every entry due is
+// delivered or recorded as not, none twice.
 class SoakRun final : public QObject {
     Q_OBJECT
 public:
@@ -83,7 +84,8 @@ private:
         ServiceRestart,
         SlowService,
         WallRemote,
-        RefusingUnit
+        RefusingUnit,
+        AgentOverMqtt
     };
     static QString episodeName(Episode episode);
 
@@ -154,6 +156,8 @@ private:
     std::unique_ptr<app::AppDelegate> delegate_;
     // The gateway, the service and the front the panel asks it through (which can make it slow).
     testing::UnitRig rig_;
+    // splitac-agent with MQTT on the list's second unit, made at its first episode.
+    std::unique_ptr<AgentMqttEpisode> agentMqtt_;
     registry::DeviceList seed_;
     tools::gateway::UnitAddress openUnit_;
     QPointer<control::ControlDeviceViewController> panel_;

@@ -125,6 +125,13 @@ int main(int argc, char **argv) {
                 "of the open unit left to the panel, %d frames of its own to it\n",
                 figures.scheduleEntriesDue, figures.scheduleRunsDone, figures.scheduleRunsNotDone,
                 figures.agentPollsLeftToPanel, figures.agentFramesToOpenUnit);
+    std::printf("  agent over MQTT: %d episodes, %d commands published, %d held by the unit and "
+                "shown on the state topic, %d lost while a connection was down; %d broker "
+                "restarts, worst reconnect %lld ms; no command written more often than "
+                "published\n",
+                figures.mqttEpisodes, figures.mqttCommandsPublished, figures.mqttCommandsConfirmed,
+                figures.mqttCommandsLost, figures.mqttBrokerRestarts,
+                static_cast<long long>(figures.mqttWorstReconnectMs));
     std::printf("  app warnings: %d\n", figures.warnings);
     for (const QString &failure : figures.failures)
         std::printf("  FAILED: %s\n", qPrintable(failure));
