@@ -2,7 +2,9 @@
 #include "support/MosquittoBroker.h"
 #include "support/MqttPeer.h"
 
+#include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using splitac::mqtt::BrokerSettings;
@@ -20,6 +22,46 @@ BrokerSettings loopback(quint16 port, const QString &user = {}, const QString &p
     settings.password = password;
     return settings;
 }
+
+// A certificate authority of the test's own and a broker certificate it signed for 127.0.0.1,
+// made with openssl in a temporary folder.
+class TestCertificates {
+public:
+    // A second authority signs nothing the broker shows.
+    bool make() {
+        if (!dir_.isValid())
+            return false;
+        QFile extensions(path("server.ext"));
+        if (!extensions.open(QIODevice::WriteOnly))
+            return false;
+        extensions.write("subjectAltName=IP:127.0.0.1\n");
+        extensions.close();
+        return run({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", path("ca.key"),
+                    "-out", path("ca.crt"), "-days", "2", "-subj", "/CN=splitac test CA"}) &&
+               run({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", path("other.key"),
+                    "-out", path("other.crt"), "-days", "2", "-subj", "/CN=another CA"}) &&
+               run({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", path("server.key"), "-out",
+                    path("server.csr"), "-subj", "/CN=127.0.0.1"}) &&
+               run({"x509", "-req", "-in", path("server.csr"), "-CA", path("ca.crt"), "-CAkey",
+                    path("ca.key"), "-CAcreateserial", "-out", path("server.crt"), "-days", "2",
+                    "-extfile", path("server.ext")});
+    }
+    QString path(const char *name) const { return dir_.filePath(QString::fromLatin1(name)); }
+
+private:
+    bool run(const QStringList &arguments) {
+        QProcess openssl;
+        openssl.setProcessChannelMode(QProcess::MergedChannels);
+        openssl.start(QStringLiteral("openssl"), arguments);
+        if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0) {
+            qWarning("openssl %s: %s", qPrintable(arguments.join(u' ')),
+                     openssl.readAll().constData());
+            return false;
+        }
+        return true;
+    }
+    QTemporaryDir dir_;
+};
 
 MqttConnection::LastWill will() {
     return {QStringLiteral("test/availability"), QByteArrayLiteral("offline"), true};
@@ -129,6 +171,39 @@ private slots:
             QVERIFY(failed.wait(10000));
             QVERIFY2(failed.constFirst().at(0).toString().contains(QStringLiteral("authori")),
                      qPrintable(failed.constFirst().at(0).toString()));
+            QVERIFY(connected.isEmpty());
+            QVERIFY(!connection.isConnected());
+        }
+    }
+
+    // mqtts: the broker's certificate is checked against the authority given; one another
+    // authority signed is refused and never connected.
+    void speaksTlsWithTheGivenAuthority_data() {
+        QTest::addColumn<QString>("authority");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("the authority that signed the broker") << "ca.crt" << true;
+        QTest::newRow("another authority") << "other.crt" << false;
+    }
+    void speaksTlsWithTheGivenAuthority() {
+        QFETCH(QString, authority);
+        QFETCH(bool, accepted);
+        TestCertificates certificates;
+        QVERIFY(certificates.make());
+        MosquittoBroker broker;
+        broker.useTls(certificates.path("server.crt"), certificates.path("server.key"));
+        QVERIFY(broker.start());
+        BrokerSettings settings = loopback(broker.port());
+        settings.tls = true;
+        settings.caFile = certificates.path(qPrintable(authority));
+        MqttConnection connection(settings, QStringLiteral("t-tls"), will());
+        QSignalSpy connected(&connection, &MqttConnection::connected);
+        QSignalSpy failed(&connection, &MqttConnection::connectionFailed);
+        QVERIFY(connection.open().isNull());
+        if (accepted) {
+            QVERIFY(connected.wait(10000));
+            QVERIFY(connection.publish(QStringLiteral("test/tls"), "over TLS", false).isNull());
+        } else {
+            QVERIFY(failed.wait(10000));
             QVERIFY(connected.isEmpty());
             QVERIFY(!connection.isConnected());
         }

@@ -41,6 +41,12 @@ public:
         return true;
     }
 
+    // Makes the listener speak TLS with this certificate and key (PEM files).
+    void useTls(const QString &certificateFile, const QString &keyFile) {
+        certificateFile_ = certificateFile;
+        keyFile_ = keyFile;
+    }
+
     // Starts on `port` (0: a free one the first time, the same one on a restart); answers
     // whether it accepts connections.
     bool start(quint16 port = 0) {
@@ -64,6 +70,10 @@ public:
                           "log_type error\nlog_type warning\nlog_type notice\n"
                           "log_type information\n"
                           "connection_messages true\n";
+        if (!certificateFile_.isEmpty()) {
+            text += "certfile " + QFile::encodeName(certificateFile_) + "\nkeyfile " +
+                    QFile::encodeName(keyFile_) + "\n";
+        }
         text += passwords_ ? "allow_anonymous false\npassword_file " +
                                  QFile::encodeName(passwordFile()) + "\n"
                            : QByteArray("allow_anonymous true\n");
@@ -113,6 +123,8 @@ private:
     QProcess process_;
     quint16 port_ = 0;
     bool passwords_ = false;
+    QString certificateFile_;
+    QString keyFile_;
     QByteArray log_;
 };
 
