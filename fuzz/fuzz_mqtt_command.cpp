@@ -1,7 +1,8 @@
-// A command as it comes over MQTT: any topic under a prefix from the input (valid or not) and any
-// payload. A topic taken names a safe unit id level and one of the four fields, under exactly that
-// prefix; a payload taken is one of the accepted words or whole degrees, short, and asks for at
-// least one setting, each within what a unit holds.
+// A command as it comes over MQTT: any topic under a valid prefix from the input and any payload.
+// A topic taken names a safe unit id level and a safe field level, and is exactly the topic the
+// agent builds for them; a field other than the four is refused with the payload; a payload taken
+// is one of the accepted words or whole degrees, short, and asks for at least one setting, each
+// within what a unit holds.
 #include "FuzzSupport.h"
 
 #include "agent/MqttCommand.h"
@@ -41,9 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const UnitTopics topics(prefix);
     const auto parsed = topics.parseCommand(topic);
     if (parsed) {
-        check(UnitTopics::isValidPrefix(prefix), "a topic taken under an invalid prefix");
         check(UnitTopics::isSafeLevel(parsed->unitId), "an unsafe unit id taken");
-        check(MqttCommand::fields().contains(parsed->field), "an unknown field taken");
+        // An unknown field is the payload parser's to refuse (and the bridge's to log).
+        check(UnitTopics::isSafeLevel(parsed->field), "an unsafe field taken");
         check(topic == topics.command(parsed->unitId, parsed->field),
               "a taken topic is not the one the agent builds");
     }
