@@ -17,8 +17,11 @@ namespace splitac::mqtt {
 
 namespace {
 
-// The library asks for its housekeeping (keep-alive pings, retries) about once a second.
-constexpr std::chrono::milliseconds HousekeepingInterval{1000};
+// The library's housekeeping sends the keep-alive ping once 30 s passed without traffic and sees
+// whether the broker answered it. Every 5 s is often enough for that (a ping at most 5 s late,
+// well inside the broker's 45 s), where the library's suggested second cost an agent that idles
+// between polls 60 wake-ups a minute (about 4 ms of CPU a minute).
+constexpr std::chrono::milliseconds HousekeepingInterval{5000};
 // Used for TLS when no CA file is given: Debian's certificate store.
 constexpr const char *SystemCertificates = "/etc/ssl/certs";
 
