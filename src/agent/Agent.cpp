@@ -18,7 +18,6 @@ Agent::Agent(AgentOptions options, QObject *parent)
     , history_(history::HistoryStore::filePathBeside(options_.defaultsFilePath()))
     , runLog_(schedule::RunLog::filePathBeside(options_.defaultsFilePath()))
     , list_(options_.defaultsFilePath()) {
-    connect(&listTimer_, &QTimer::timeout, this, &Agent::followList);
     // An agent lives as long as it likes: its lock never goes stale while it runs, and one left
     // by an agent that died is taken over (QLockFile checks the process).
     lock_.setStaleLockTime(0);
@@ -64,7 +63,8 @@ Agent::StartOutcome Agent::start(QString *message) {
     }
 
     watchUnits(stored->devices);
-    listTimer_.start(listCheckInterval_);
+    listWatcher_ = std::make_unique<platform::FileChangeWatcher>(options_.defaultsFilePath());
+    connect(listWatcher_.get(), &platform::FileChangeWatcher::changed, this, &Agent::followList);
 
     // Without its run log no entry is run: it is what keeps one from running twice.
     if (const platform::Error error = runLog_.open()) {
@@ -94,7 +94,7 @@ Agent::StartOutcome Agent::start(QString *message) {
 }
 
 void Agent::stop() {
-    listTimer_.stop();
+    listWatcher_.reset();
     if (runner_) {
         runner_->stop();
         runner_.reset();

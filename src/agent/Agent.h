@@ -5,11 +5,11 @@
 #include "agent/ScheduleRunner.h"
 #include "agent/UnitWatcher.h"
 #include "history/HistoryStore.h"
+#include "platform/FileChangeWatcher.h"
 #include "schedule/RunLog.h"
 
 #include <QLockFile>
 #include <QObject>
-#include <QTimer>
 
 #include <memory>
 #include <vector>
@@ -41,12 +41,8 @@ public:
     const std::vector<std::unique_ptr<UnitWatcher>> &watchers() const { return watchers_; }
     // The watcher of a unit with this EUI and station, or null.
     UnitWatcher *watcherOf(const QString &eui, const QString &station) const;
-    // How often the list file is looked at for changes.
-    static constexpr std::chrono::milliseconds ListCheckInterval{5000};
-
-    // Shorter intervals for tests: the schedule's tick, the look at the list.
+    // A shorter schedule tick, for tests.
     void setScheduleTickInterval(std::chrono::milliseconds interval) { tickInterval_ = interval; }
-    void setListCheckInterval(std::chrono::milliseconds interval) { listCheckInterval_ = interval; }
     // A shorter lifetime of scheduled deliveries, for tests.
     void setDeliveryLifetime(std::chrono::milliseconds lifetime) { deliveryLifetime_ = lifetime; }
     // Scheduled deliveries on their way now.
@@ -79,8 +75,8 @@ private:
     std::chrono::milliseconds deliveryLifetime_ = ScheduleRunner::DeliveryLifetime;
     DeviceListFollower list_;
     bool listReadable_ = false;
-    QTimer listTimer_;
-    std::chrono::milliseconds listCheckInterval_ = ListCheckInterval;
+    // Tells when the list file may have changed; the follower's stamp says whether it did.
+    std::unique_ptr<platform::FileChangeWatcher> listWatcher_;
 };
 
 } // namespace splitac::agent

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/FileStamp.h"
 #include "registry/DeviceList.h"
 #include "registry/DeviceListStorage.h"
 
@@ -10,9 +11,8 @@
 namespace splitac::agent {
 
 // Follows the device list file for a program that runs for days: reads the list again only when
-// the file changed, so looking often costs a stat. The app, splitac-ctl and the agent's own state
-// stores write the file; a write replaces it whole (a new inode), so the inode with the
-// modification time in nanoseconds and the size tell a change even within one millisecond.
+// the file's stamp changed, so looking often costs a stat. The app, splitac-ctl and the agent's
+// own state stores write the file.
 class DeviceListFollower final {
 public:
     explicit DeviceListFollower(QString defaultsFilePath);
@@ -23,17 +23,8 @@ public:
     std::optional<registry::DeviceListStorage::LoadResult> readIfChanged();
 
 private:
-    struct Stamp {
-        bool exists = false;
-        quint64 inode = 0;
-        qint64 modifiedNs = 0;
-        qint64 size = -1;
-        bool operator==(const Stamp &other) const = default;
-    };
-    static Stamp stampOf(const QString &filePath);
-
     QString filePath_;
-    std::optional<Stamp> lastRead_;
+    std::optional<platform::FileStamp> lastRead_;
 };
 
 } // namespace splitac::agent

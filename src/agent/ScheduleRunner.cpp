@@ -79,7 +79,7 @@ void ScheduleRunner::resumeUnfinished() {
         qInfo().noquote() << QStringLiteral("schedule runs: %1").arg(error.localizedDescription());
         return;
     }
-    const schedule::ScheduleStore::LoadResult stored = store_.load();
+    const schedule::ScheduleStore::LoadResult stored = loadSchedules();
     const QDateTime now = now_();
     for (const schedule::RunLog::Run &run : unfinished) {
         const auto entry =
@@ -107,9 +107,20 @@ void ScheduleRunner::resumeUnfinished() {
     }
 }
 
+schedule::ScheduleStore::LoadResult ScheduleRunner::loadSchedules() {
+    // Read and decoded again only when the file changed: a tick that finds it as it was costs a
+    // stat.
+    const platform::FileStamp stamp = platform::FileStamp::of(store_.filePath());
+    if (!schedulesStamp_ || *schedulesStamp_ != stamp) {
+        schedulesStamp_ = stamp;
+        schedules_ = store_.load();
+    }
+    return schedules_;
+}
+
 void ScheduleRunner::tick() {
     const QDateTime now = now_();
-    const schedule::ScheduleStore::LoadResult stored = store_.load();
+    const schedule::ScheduleStore::LoadResult stored = loadSchedules();
     if (stored.outcome == schedule::ScheduleStore::LoadOutcome::Unreadable) {
         if (lastStoreProblem_ != stored.error.localizedDescription()) {
             lastStoreProblem_ = stored.error.localizedDescription();

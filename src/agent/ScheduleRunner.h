@@ -1,6 +1,7 @@
 #pragma once
 
 #include "agent/ScheduledDelivery.h"
+#include "platform/FileStamp.h"
 #include "schedule/RunLog.h"
 #include "schedule/ScheduleClock.h"
 #include "schedule/ScheduleStore.h"
@@ -19,13 +20,13 @@ namespace splitac::agent {
 
 class UnitWatcher;
 
-// Runs the schedule entries of the watched units: at each tick it reads the schedules file,
-// drops the entries of units no longer in the list, asks the clock which occurrences are due,
-// records each as started in the run log before anything is sent, and delivers its settings
-// through the unit's watcher with a lifetime; the outcome goes into the run log. At start, runs
-// found started without an outcome (the agent stopped meanwhile) are resumed for what is left of
-// their lifetime, or recorded as unreachable when it is over; occurrences due since the last
-// agent's last look are run or recorded as skipped, as the clock says.
+// Runs the schedule entries of the watched units: at each tick it reads the schedules file
+// (again only when it changed), drops the entries of units no longer in the list, asks the clock
+// which occurrences are due, records each as started in the run log before anything is sent, and
+// delivers its settings through the unit's watcher with a lifetime; the outcome goes into the run
+// log. At start, runs found started without an outcome (the agent stopped meanwhile) are resumed
+// for what is left of their lifetime, or recorded as unreachable when it is over; occurrences due
+// since the last agent's last look are run or recorded as skipped, as the clock says.
 class ScheduleRunner final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ScheduleRunner)
@@ -63,6 +64,8 @@ signals:
 private:
     UnitWatcher *watcherOf(const schedule::UnitKey &unit) const;
     void resumeUnfinished();
+    // The schedules file's entries, from the last read while the file is unchanged.
+    schedule::ScheduleStore::LoadResult loadSchedules();
     void deliver(const schedule::ScheduleEntry &entry, QDate localDate,
                  std::chrono::milliseconds lifetime);
     // Removes runs older than the history keeps, once a day.
@@ -70,6 +73,8 @@ private:
     void onDeliveryFinished(ScheduledDelivery *delivery, const QString &outcome);
 
     schedule::ScheduleStore store_;
+    std::optional<platform::FileStamp> schedulesStamp_;
+    schedule::ScheduleStore::LoadResult schedules_;
     schedule::RunLog &log_;
     schedule::ScheduleClock clock_;
     Now now_;

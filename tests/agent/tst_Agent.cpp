@@ -56,7 +56,6 @@ private slots:
         options.checksumService = rig.endpoint();
         options.pollInterval = 100ms;
         agent::Agent agent(options);
-        agent.setListCheckInterval(50ms);
         QSignalSpy added(&agent, &agent::Agent::watcherAdded);
         QSignalSpy removing(&agent, &agent::Agent::watcherRemoving);
         QString message;

@@ -337,7 +337,6 @@ bool SoakRun::startAgent() {
     options.pollInterval = 4 * options_.pollInterval;
     agent_ = std::make_unique<agent::Agent>(options);
     agent_->setScheduleTickInterval(std::chrono::seconds(1));
-    agent_->setListCheckInterval(std::chrono::seconds(1));
     agent_->setDeliveryLifetime(std::chrono::seconds(30));
     connect(agent_.get(), &agent::Agent::watcherAdded, this, &SoakRun::onAgentWatcher);
     QString message;

@@ -3,7 +3,6 @@
 #include "schedule/ScheduleStore.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 namespace splitac::schedule::ui {
 
@@ -13,14 +12,10 @@ CachedSchedules::CachedSchedules(QString filePath)
 const QList<ScheduleEntry> &CachedSchedules::entries() {
     if (filePath_.isEmpty())
         return entries_;
-    const QFileInfo info(filePath_);
-    const QDateTime modified = info.exists() ? info.lastModified() : QDateTime();
-    const qint64 size = info.exists() ? info.size() : -1;
-    if (read_ && modified == modified_ && size == size_)
+    const platform::FileStamp stamp = platform::FileStamp::of(filePath_);
+    if (lastRead_ && *lastRead_ == stamp)
         return entries_;
-    read_ = true;
-    modified_ = modified;
-    size_ = size;
+    lastRead_ = stamp;
     // Only read, never moved aside: a file that cannot be decoded is the schedule screen's to
     // tell about (ScheduleStore::load); the list just shows no runs.
     entries_.clear();

@@ -1,15 +1,17 @@
 #pragma once
 
+#include "platform/FileStamp.h"
 #include "schedule/ScheduleEntry.h"
 
-#include <QDateTime>
 #include <QList>
 #include <QString>
+
+#include <optional>
 
 namespace splitac::schedule::ui {
 
 // The entries of a schedules file for a screen that reads them often (the unit list, at every
-// reload): read again only when the file's time or size changed since.
+// reload): read again only when the file's stamp changed since.
 class CachedSchedules final {
 public:
     explicit CachedSchedules(QString filePath = {});
@@ -19,9 +21,7 @@ public:
 
 private:
     QString filePath_;
-    QDateTime modified_;
-    qint64 size_ = -1;
-    bool read_ = false;
+    std::optional<platform::FileStamp> lastRead_;
     QList<ScheduleEntry> entries_;
 };
 
